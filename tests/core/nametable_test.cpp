@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "formats/nametable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace settree;
+
+namespace {
+
+// The eight bytes of a word folded at once must be the bytes folded one by one, for every byte
+// value in every position and whatever stands beside it (a carry between bytes would show).
+template <class Fold> void expectWordFoldMatchesByteFold() {
+    for (int value = 0; value < 256; ++value) {
+        for (size_t position = 0; position < 8; ++position) {
+            for (const unsigned char neighbour : {0x00, 0x22, 0x60, 0x61, 0x7a, 0x7b, 0xff}) {
+                unsigned char bytes[8];
+                std::memset(bytes, neighbour, sizeof bytes);
+                bytes[position] = static_cast<unsigned char>(value);
+                uint64_t word = 0;
+                std::memcpy(&word, bytes, sizeof word);
+                const uint64_t folded = Fold::applyWord(word);
+                unsigned char out[8];
+                std::memcpy(out, &folded, sizeof out);
+                for (size_t i = 0; i < 8; ++i)
+                    ASSERT_EQ(out[i], Fold::apply(bytes[i]))
+                        << "byte " << value << " at " << position << ", beside " << int(neighbour);
+            }
+        }
+    }
+}
+
+TEST(NameTable, FoldsChangeOnlyTheirBytes) {
+    EXPECT_EQ(NameFold::apply('a'), 'A');
+    EXPECT_EQ(NameFold::apply('z'), 'Z');
+    EXPECT_EQ(NameFold::apply('"'), '"');
+    EXPECT_EQ(NameFold::apply(0xe9), 0xe9); // no letter outside a to z changes
+    EXPECT_EQ(UnquotedNameFold::apply('"'), '\'');
+    EXPECT_EQ(UnquotedNameFold::apply('q'), 'Q');
+    expectWordFoldMatchesByteFold<NameFold>();
+    expectWordFoldMatchesByteFold<UnquotedNameFold>();
+}
+
+TEST(NameTable, NamesEqualUnderTheFoldHashAlike) {
+    struct Case {
+        std::string a;
+        std::string b;
+    };
+    // Around the eight-byte steps of the hash, and with bytes outside ASCII.
+    const Case cases[] = {
+        {"", ""},
+        {"a", "A"},
+        {"abcdefg", "ABCDEFG"},
+        {"abcdefgh", "ABCDEFGH"},
+        {"abcdefghi", "ABCDEFGHI"},
+        {"europe and central asia", "EUROPE AND CENTRAL ASIA"},
+        {"caf\xc3\xa9 x", "CAF\xc3\xa9 X"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NameHash<NameFold>(c.a), NameHash<NameFold>(c.b)) << c.a;
+        EXPECT_TRUE(SameName<NameFold>(c.a, c.b)) << c.a;
+    }
+    EXPECT_EQ(NameHash<UnquotedNameFold>("o\"neil"), NameHash<UnquotedNameFold>("O'NEIL"));
+    EXPECT_TRUE(SameName<UnquotedNameFold>("o\"neil", "O'NEIL"));
+    EXPECT_FALSE(SameName<NameFold>("o\"neil", "O'NEIL"));
+    // A letter beyond a to z keeps its case.
+    EXPECT_FALSE(SameName<NameFold>("caf\xc3\xa9", "CAF\xc3\x89"));
+    EXPECT_FALSE(SameName<NameFold>("ab", "abc"));
+}
+
+TEST(NameTable, FirstInsertKeepsItsValueAndTheTableGrowsPastItsSize) {
+    // Sized for two names, given many more, each in two letter cases.
+    NameTable<NameFold, int> table(2);
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back("name" + std::to_string(i));
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool added = false;
+        table.insert(names[i], added) = static_cast<int>(i);
+        EXPECT_TRUE(added) << names[i];
+    }
+    std::vector<std::string> upper = names;
+    for (std::string& name : upper)
+        for (char& c : name)
+            c = static_cast<char>(NameFold::apply(static_cast<unsigned char>(c)));
+    for (size_t i = 0; i < upper.size(); ++i) {
+        bool added = true;
+        table.insert(upper[i], added);
+        EXPECT_FALSE(added) << upper[i];
+    }
+    EXPECT_EQ(table.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int* value = table.find(upper[i]);
+        ASSERT_NE(value, nullptr) << upper[i];
+        EXPECT_EQ(*value, static_cast<int>(i));
+    }
+    EXPECT_EQ(table.find("name1000"), nullptr);
+
+    table.reserve(5000);
+    EXPECT_EQ(table.size(), names.size());
+    ASSERT_NE(table.find("NAME999"), nullptr);
+    EXPECT_EQ(*table.find("NAME999"), 999);
+
+    table.reset(0);
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.find("name1"), nullptr);
+}
+
+} // namespace
