@@ -36,26 +36,29 @@ void destroyFlat(std::vector<std::unique_ptr<TFlyNode>>& list, size_t first,
     }
 }
 
-// Equal-sized blocks for the nodes of every tree, carved from large slabs and reused through a
-// free list. Nodes are only ever made and destroyed on the thread that owns the trees; a
-// sanitizer build uses the ordinary heap so that every misuse of a node is still caught.
+// Equal-sized blocks for the nodes of every tree, cut from slabs and reused through a free list.
+// Each slab is twice the one before, up to a few megabytes: a small tree takes little, and the
+// slabs of a million nodes are large enough to be backed with large pages. A slab's blocks are
+// handed out in order and touched only when used. Nodes are only ever made and destroyed on the
+// thread that owns the trees; a sanitizer build uses the ordinary heap so that every misuse of
+// a node is still caught.
 class NodePool {
 public:
     void* allocate(size_t size) {
         if (size != kBlock)
             return ::operator new(size);
-        if (!free_) {
-            constexpr size_t kPerSlab = 2048;
-            slabs_.push_back(std::make_unique<Block[]>(kPerSlab));
-            Block* slab = slabs_.back().get();
-            for (size_t i = kPerSlab; i-- > 0;) {
-                slab[i].next = free_;
-                free_ = &slab[i];
-            }
+        if (Block* block = free_) {
+            free_ = block->next;
+            return block;
         }
-        Block* block = free_;
-        free_ = block->next;
-        return block;
+        if (left_ == 0) {
+            slabs_.push_back(std::make_unique_for_overwrite<Block[]>(nextSlab_));
+            cursor_ = slabs_.back().get();
+            left_ = nextSlab_;
+            nextSlab_ = std::min(nextSlab_ * 2, kLargestSlab);
+        }
+        --left_;
+        return cursor_++;
     }
     void release(void* pointer, size_t size) noexcept {
         if (size != kBlock) {
@@ -73,7 +76,11 @@ private:
         Block* next;
         alignas(TFlyNode) unsigned char bytes[kBlock];
     };
+    static constexpr size_t kLargestSlab = (size_t{8} << 20) / sizeof(Block);
     Block* free_ = nullptr;
+    Block* cursor_ = nullptr;
+    size_t left_ = 0;
+    size_t nextSlab_ = 2048;
     std::vector<std::unique_ptr<Block[]>> slabs_;
 };
 

@@ -37,4 +37,23 @@ inline void BackBeforeWriting(void* p, size_t size) {
 #endif
 }
 
+// Has the system back the memory from p on, for size bytes, with large pages (2 MiB) where it
+// can, for the whole large pages that lie inside it. One fault then brings 512 pages at once:
+// a million-element tree, its text and its tables are hundreds of megabytes written once, and
+// on a virtual machine each page's own fault costs more than writing the page. The bytes there
+// do not change; where the system has no large pages, the request does nothing.
+inline void BackWithLargePages(void* p, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t last = (begin + size) & ~(kLargePage - 1);
+    if (first < last)
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 } // namespace settree

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/textarena.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace settree {
@@ -33,9 +34,10 @@ char* TextArena::allocate(size_t size) {
         return block;
     }
     if (left_ < rounded) {
-        chunks_.emplace_back(new char[kChunk]); // not zeroed: blocks are written first
+        chunks_.emplace_back(new char[nextChunk_]); // not zeroed: blocks are written first
         cursor_ = chunks_.back().get();
-        left_ = kChunk;
+        left_ = nextChunk_;
+        nextChunk_ = std::min(nextChunk_ * 2, kLargestChunk);
     }
     char* block = cursor_;
     cursor_ += rounded;

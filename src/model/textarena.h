@@ -10,8 +10,10 @@ namespace settree {
 
 // Storage for the captions of one tree: blocks cut from large chunks, rounded to 8 bytes, with
 // no per-block header; a released block is kept for the next text of its size class. A million
-// captions cost their own bytes and little more. Texts longer than the pooled sizes use the
-// ordinary heap. Memory goes back to the system when the arena is destroyed.
+// captions cost their own bytes and little more. Each chunk is twice the one before, up to a few
+// megabytes: a small tree takes little, and a large one's chunks are large enough to be backed
+// with large pages. Texts longer than the pooled sizes use the ordinary heap. Memory goes back
+// to the system when the arena is destroyed.
 class TextArena {
 public:
     TextArena() = default;
@@ -27,8 +29,10 @@ public:
 private:
     static constexpr size_t kGrain = 8;
     static constexpr size_t kLargest = 512;
-    static constexpr size_t kChunk = 256 * 1024;
+    static constexpr size_t kFirstChunk = 256 * 1024;
+    static constexpr size_t kLargestChunk = 8 * 1024 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t nextChunk_ = kFirstChunk;
     char* cursor_ = nullptr;
     size_t left_ = 0;
     // Released blocks by size class, linked through their first bytes.

@@ -388,6 +388,37 @@ TEST(TreeStore, CompactStorageKeepsEveryValue) {
         EXPECT_EQ(tree.Root(i)->Text(), std::string(static_cast<size_t>(599 - 2 * i), 'z'));
 }
 
+// The captions and nodes of a large tree fill many slabs and chunks, each larger than the one
+// before; captions replaced and nodes deleted make room that later ones take, and every caption
+// stays its own.
+TEST(TreeStore, CaptionsOfALargeTreeStayTheirOwn) {
+    constexpr int kCount = 300000;
+    const auto caption = [](int i, char tag) {
+        return std::string(static_cast<size_t>(i % 37), tag) + "." + std::to_string(i);
+    };
+    TFlyNodes tree;
+    tree.BeginUpdate();
+    std::vector<TFlyNode*> nodes;
+    for (int i = 0; i < kCount; ++i)
+        nodes.push_back(tree.AddChild(i % 100 ? nodes[static_cast<size_t>(i / 100 * 100)] : nullptr,
+                                      caption(i, 'a')));
+    for (int i = 0; i < kCount; i += 3)
+        nodes[static_cast<size_t>(i)]->SetText(caption(i, 'b'));
+    for (int i = 1; i < kCount; i += 100) // leaves only
+        nodes[static_cast<size_t>(i)]->Delete();
+    for (int i = 1; i < kCount; i += 100)
+        nodes[static_cast<size_t>(i)] =
+            tree.AddChild(nodes[static_cast<size_t>(i - 1)], caption(i, 'c'));
+    tree.EndUpdate();
+    int wrong = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const char tag = i % 100 == 1 ? 'c' : i % 3 == 0 ? 'b' : 'a';
+        wrong += nodes[static_cast<size_t>(i)]->Text() != caption(i, tag);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(tree.NodeCount(), kCount);
+}
+
 TEST(TreeStore, SortOrderFollowsBytesAndTheEndTag) {
     TFlyNodes tree;
     for (const char* n : {"b", "B", "AB1", "AB"})

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/prefetch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using namespace settree;
+
+namespace {
+
+// The byte at offset i of the test pattern number round.
+unsigned char patternByte(size_t i, int round) {
+    return static_cast<unsigned char>((i * 131 + static_cast<size_t>(round) * 17) >> 3);
+}
+
+// Memory asked to be backed with large pages keeps what was written before and takes what is
+// written after, inside the whole large pages and in the odd bytes around them.
+TEST(LargePages, BackedMemoryKeepsItsBytes) {
+    constexpr size_t kSize = (size_t{7} << 20) + 12345;
+    std::unique_ptr<unsigned char, decltype(&std::free)> block(
+        static_cast<unsigned char*>(std::malloc(kSize + 3)), &std::free);
+    ASSERT_NE(block, nullptr);
+    unsigned char* bytes = block.get() + 3; // not aligned to anything
+    for (size_t i = 0; i < kSize; ++i)
+        bytes[i] = patternByte(i, 0);
+    BackWithLargePages(bytes, kSize);
+    size_t changed = 0;
+    for (size_t i = 0; i < kSize; ++i)
+        changed += bytes[i] != patternByte(i, 0);
+    EXPECT_EQ(changed, 0u);
+    for (size_t i = 0; i < kSize; ++i)
+        bytes[i] = patternByte(i, 1);
+    for (size_t i = 0; i < kSize; ++i)
+        changed += bytes[i] != patternByte(i, 1);
+    EXPECT_EQ(changed, 0u);
+    BackWithLargePages(bytes, 100); // too small to hold a large page: nothing happens
+    EXPECT_EQ(bytes[99], patternByte(99, 1));
+}
+
+#if defined(SETTREE_LARGE_ALLOCATIONS) && defined(__linux__)
+// The mapping of the process that holds address, as /proc/self/smaps describes it.
+std::string mappingOf(uintptr_t address) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line, mapping;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (line.find(':') > line.find(' ') && (head >> std::hex >> from >> dash >> to) &&
+            dash == '-') {
+            if (inside)
+                break;
+            inside = from <= address && address < to;
+        }
+        if (inside)
+            mapping += line + '\n';
+    }
+    return mapping;
+}
+
+// With the system's large pages on (always or on request), an allocation of the programs that
+// holds whole large pages lies in memory that may take them.
+TEST(LargePages, LargeAllocationsMayTakeLargePages) {
+    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(enabled, modes);
+    if (modes.find("[never]") != std::string::npos || modes.empty())
+        GTEST_SKIP() << "this system has no large pages";
+    constexpr size_t kSize = size_t{16} << 20;
+    auto block = std::make_unique_for_overwrite<char[]>(kSize);
+    const auto middle = reinterpret_cast<uintptr_t>(block.get()) + kSize / 2;
+    const std::string mapping = mappingOf(middle);
+    const size_t eligible = mapping.find("THPeligible:");
+    ASSERT_NE(eligible, std::string::npos) << mapping;
+    EXPECT_EQ(std::atoi(mapping.c_str() + eligible + 12), 1) << mapping;
+}
+#endif
+
+} // namespace
