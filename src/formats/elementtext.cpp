@@ -356,6 +356,8 @@ ElementTextBuilder::~ElementTextBuilder() {
 void ElementTextBuilder::ShareAsWritten(WrittenText& written) {
     written_ = &written;
     written.Begin(text_.data(), text_.capacity());
+    // The whole text is held: its pages are made ready ahead of the lines.
+    backing_.Start(text_.data(), text_.capacity());
 }
 
 size_t ElementTextBuilder::Limit() {

@@ -13,6 +13,7 @@
 #include "formats/elementnotwritable.h"
 #include "formats/nametable.h"
 #include "formats/writtentext.h"
+#include "model/backingbeside.h"
 #include "model/caption.h"
 #include "model/feedback.h"
 #include "model/flynode.h"
@@ -198,6 +199,7 @@ private:
     NameTable<NameFold> seen_; // the names written so far, compared as the writer quotes them
     NameCopies names_;
     std::string text_;
+    BackingBeside backing_;          // of the text shared as written
     FileWriter* file_ = nullptr;     // see StreamInto
     WrittenText* written_ = nullptr; // see ShareAsWritten; none once the sharing ended
     size_t handedOver_ = 0;          // bytes of the text in file_

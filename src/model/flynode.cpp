@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/flynode.h"
 
+#include "model/backingbeside.h"
 #include "model/prefetch.h"
 #include "model/textfile.h"
 
@@ -55,6 +56,7 @@ public:
             slabs_.push_back(std::make_unique_for_overwrite<Block[]>(nextSlab_));
             cursor_ = slabs_.back().get();
             left_ = nextSlab_;
+            backing_.Start(cursor_, left_ * sizeof(Block));
             nextSlab_ = std::min(nextSlab_ * 2, kLargestSlab);
         }
         --left_;
@@ -82,6 +84,7 @@ private:
     size_t left_ = 0;
     size_t nextSlab_ = 2048;
     std::vector<std::unique_ptr<Block[]>> slabs_;
+    BackingBeside backing_; // of the newest slab, while its first blocks are handed out
 };
 
 #if defined(__SANITIZE_ADDRESS__)

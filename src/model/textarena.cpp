@@ -22,7 +22,9 @@ constexpr bool kPooled = true;
 
 } // namespace
 
-TextArena::~TextArena() = default;
+TextArena::~TextArena() {
+    backing_.Stop(); // before the chunks go
+}
 
 char* TextArena::allocate(size_t size) {
     if (!kPooled || size > kLargest)
@@ -37,6 +39,7 @@ char* TextArena::allocate(size_t size) {
         chunks_.emplace_back(new char[nextChunk_]); // not zeroed: blocks are written first
         cursor_ = chunks_.back().get();
         left_ = nextChunk_;
+        backing_.Start(cursor_, left_);
         nextChunk_ = std::min(nextChunk_ * 2, kLargestChunk);
     }
     char* block = cursor_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/backingbeside.h"
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -33,6 +35,7 @@ private:
     static constexpr size_t kLargestChunk = 8 * 1024 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t nextChunk_ = kFirstChunk;
+    BackingBeside backing_; // of the newest chunk, while its first blocks are cut
     char* cursor_ = nullptr;
     size_t left_ = 0;
     // Released blocks by size class, linked through their first bytes.

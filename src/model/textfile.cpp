@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/textfile.h"
 
+#include "model/backingbeside.h"
 #include "model/memorybudget.h"
 #include "model/parallel.h"
 #include "model/prefetch.h"
@@ -138,13 +139,11 @@ std::string readAll(int fd, const std::string& name, const std::string& openErro
         // The pages of the second half of a large file are made ready on a second thread while
         // the first half is read into its own: each page's first write costs about as much as
         // reading its bytes.
-        std::optional<WorkBeside> backing;
+        BackingBeside backing;
         if (sizeHint > 0)
             bytes.reserve(sizeHint);
         if (sizeHint >= kParallelBytes)
-            backing.emplace([second = bytes.data() + sizeHint / 2, size = sizeHint - sizeHint / 2] {
-                BackBeforeWriting(second, size);
-            });
+            backing.Start(bytes.data() + sizeHint / 2, sizeHint - sizeHint / 2);
         std::vector<char> buffer(kReadPiece);
         bool startChecked = false;
         for (;;) {
@@ -158,7 +157,7 @@ std::string readAll(int fd, const std::string& name, const std::string& openErro
             if (bytes.size() + static_cast<size_t>(n) > limit)
                 throw NotEnoughMemory(name);
             if (bytes.size() + static_cast<size_t>(n) > bytes.capacity())
-                backing.reset(); // the bytes move: no page of theirs is to be made ready now
+                backing.Stop(); // the bytes move: no page of theirs is to be made ready now
             const size_t at = bytes.size();
             bytes.append(buffer.data(), static_cast<size_t>(n));
             if (!text)

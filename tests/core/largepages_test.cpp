@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/backingbeside.h"
 #include "model/prefetch.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace settree;
 
@@ -41,6 +43,35 @@ TEST(LargePages, BackedMemoryKeepsItsBytes) {
     EXPECT_EQ(changed, 0u);
     BackWithLargePages(bytes, 100); // too small to hold a large page: nothing happens
     EXPECT_EQ(bytes[99], patternByte(99, 1));
+}
+
+// Pages made ready on a second thread keep every byte written before and meanwhile; a block
+// freed while its pages are made ready leaves the memory allocated after it as it is written.
+TEST(LargePages, PagesMadeReadyBesideKeepTheBytesWritten) {
+    constexpr size_t kSize = (size_t{9} << 20) + 777;
+    std::vector<unsigned char> bytes(kSize);
+    for (size_t i = 0; i < kSize / 3; ++i)
+        bytes[i] = patternByte(i, 2);
+    BackingBeside backing;
+    backing.Start(bytes.data(), kSize);
+    for (size_t i = kSize / 3; i < kSize; ++i)
+        bytes[i] = patternByte(i, 2);
+    backing.Stop();
+    size_t changed = 0;
+    for (size_t i = 0; i < kSize; ++i)
+        changed += bytes[i] != patternByte(i, 2);
+    EXPECT_EQ(changed, 0u);
+
+    auto doomed = std::make_unique<std::vector<unsigned char>>(kSize);
+    backing.Start(doomed->data(), kSize);
+    doomed.reset();
+    std::vector<unsigned char> after(kSize);
+    for (size_t i = 0; i < kSize; ++i)
+        after[i] = patternByte(i, 3);
+    backing.Stop();
+    for (size_t i = 0; i < kSize; ++i)
+        changed += after[i] != patternByte(i, 3);
+    EXPECT_EQ(changed, 0u);
 }
 
 #if defined(SETTREE_LARGE_ALLOCATIONS) && defined(__linux__)
