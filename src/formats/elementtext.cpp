@@ -392,9 +392,7 @@ void ElementTextBuilder::writePending() {
         const size_t made = handedOver_ + text_.size();
         if (lineBytes > limit_ - std::min(limit_, made))
             throw ElementTextTooLarge(made + lineBytes, limit_);
-        bool added = false;
-        seen_.insert(line.parts.name, line.hash, added,
-                     [this](std::string_view name) { return names_.keep(name); });
+        const bool added = seen_.insert(line.parts.name, line.hash);
         const bool plainLine = isPlainLine(line.parts);
         // The first line has to begin the text: what trimming would take off is not there.
         plain_ = plain_ && plainLine && (lines_ > 0 || line.depth == 0);

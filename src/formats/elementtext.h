@@ -196,8 +196,7 @@ private:
     };
     void queue(const CaptionViews& parts, size_t depth);
     void writePending();
-    NameTable<NameFold> seen_; // the names written so far, compared as the writer quotes them
-    NameCopies names_;
+    NameSet<NameFold> seen_; // the names written so far, compared as the writer quotes them
     std::string text_;
     BackingBeside backing_;          // of the text shared as written
     FileWriter* file_ = nullptr;     // see StreamInto

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -299,6 +300,116 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* cursor_ = nullptr;
     size_t left_ = 0;
+};
+
+// A set of names under a fold, for telling whether a name came before: open addressing with
+// linear probing in 8-byte slots, sized once for the number of names expected (it grows only
+// when more come). A slot holds 16 bits of the name's hash and where the set's own copy of the
+// name lies; the copies, each behind its length, are packed into large blocks. A million names
+// take 12 MB of slots and their own bytes; a comparison reads a copy only when the hash bits
+// match, which for a new name is seldom.
+template <class Fold> class NameSet {
+public:
+    explicit NameSet(size_t expected = 0) : slots_(capacityFor(expected), 0) {}
+
+    size_t size() const { return count_; }
+
+    static uint64_t hash(std::string_view name) { return NameHash<Fold>(name); }
+
+    // Asks for the slot where the search for a name of this hash starts (see Prefetch).
+    void prefetch(uint64_t hash) const { Prefetch(&slots_[home(hash)]); }
+
+    // Adds a copy of name (its hash given); false, adding nothing, when an equal name is in the
+    // set already.
+    bool insert(std::string_view name, uint64_t hash) {
+        if ((count_ + 1) * 4 > slots_.size() * 3)
+            rehash(capacityFor(count_ * 2));
+        const uint64_t tag = tagOf(hash);
+        size_t i = home(hash);
+        for (; slots_[i] != 0; i = next(i))
+            if ((slots_[i] >> kRefBits) == tag && SameName<Fold>(copyAt(slots_[i]), name))
+                return false;
+        slots_[i] = (tag << kRefBits) | keep(name);
+        ++count_;
+        return true;
+    }
+    bool insert(std::string_view name) { return insert(name, hash(name)); }
+
+private:
+    static constexpr unsigned kRefBits = 48;
+    static constexpr uint64_t kRefMask = (uint64_t{1} << kRefBits) - 1;
+    static constexpr unsigned kOffsetBits = 20; // a block of 1 MiB
+    static constexpr size_t kBlock = size_t{1} << kOffsetBits;
+
+    // Room for a third more than expected, so that probe runs stay short.
+    static size_t capacityFor(size_t expected) { return expected + expected / 2 + 8; }
+    // Never 0, so that a slot in use is never 0.
+    static uint64_t tagOf(uint64_t hash) { return (hash >> kRefBits) | 1u; }
+    size_t home(uint64_t hash) const {
+        return static_cast<size_t>(((hash & 0xffffffffull) * slots_.size()) >> 32);
+    }
+    size_t next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+
+    // Copies name behind its length (seven bits a byte, low first, the high bit on every byte
+    // but the last) and returns where the copy lies: its block and its offset there.
+    uint64_t keep(std::string_view name) {
+        unsigned char length[10];
+        size_t lengthBytes = 0;
+        for (uint64_t n = name.size();; n >>= 7) {
+            length[lengthBytes++] = static_cast<unsigned char>((n & 0x7f) | (n >= 0x80 ? 0x80 : 0));
+            if (n < 0x80)
+                break;
+        }
+        const size_t bytes = lengthBytes + name.size();
+        if (bytes > left_) {
+            const size_t size = std::max(bytes, kBlock); // a long name in a block of its own
+            if ((blocks_.size() + 1) >> (kRefBits - kOffsetBits))
+                throw std::length_error("too many names");
+            blocks_.emplace_back(new char[size]); // not zeroed: every byte is written first
+            used_ = 0;
+            left_ = size;
+        }
+        char* const at = blocks_.back().get() + used_;
+        std::memcpy(at, length, lengthBytes);
+        std::memcpy(at + lengthBytes, name.data(), name.size());
+        const uint64_t ref = (uint64_t{blocks_.size() - 1} << kOffsetBits) | used_;
+        used_ += bytes;
+        left_ -= bytes;
+        return ref;
+    }
+
+    // The copy of the name a slot in use refers to.
+    std::string_view copyAt(uint64_t slot) const {
+        const uint64_t ref = slot & kRefMask;
+        const char* p = blocks_[ref >> kOffsetBits].get() + (ref & (kBlock - 1));
+        size_t size = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(*p++);
+            size |= static_cast<size_t>(byte & 0x7f) << shift;
+            if (byte < 0x80)
+                break;
+        }
+        return {p, size};
+    }
+
+    void rehash(size_t capacity) {
+        std::vector<uint64_t> old(capacity, 0);
+        old.swap(slots_);
+        for (const uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t i = home(hash(copyAt(slot)));
+            while (slots_[i] != 0)
+                i = next(i);
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<uint64_t> slots_;
+    size_t count_ = 0;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0; // bytes of the newest block in use
+    size_t left_ = 0; // and free
 };
 
 } // namespace settree

@@ -156,4 +156,64 @@ TEST(NameTable, FirstInsertKeepsItsValueAndTheTableGrowsPastItsSize) {
     EXPECT_EQ(table.find("name1"), nullptr);
 }
 
+// Names equal under the fold are one name of the set, whatever their length; others are not.
+TEST(NameSet, EqualUnderTheFoldIsTheSameName) {
+    const std::string longName(size_t{3} << 20, 'q'); // longer than a block of copies
+    std::string longUpper(longName.size(), 'Q');
+    std::string longOther = longUpper;
+    longOther.back() = 'R';
+    struct Case {
+        std::string first, second;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "ABC", true},
+        {"R05.7.5.12", "r05.7.5.12", true},
+        {"", "", true},
+        {"a'b", "a\"b", false},          // quotes are bytes like others here
+        {"\xc3\xa9", "\xc3\x89", false}, // only a to z are folded
+        {"abcdefgh1", "abcdefgh2", false},
+        {"abc", "abc ", false},
+        {longName, longUpper, true},
+        {longName, longOther, false},
+    };
+    for (const Case& c : cases) {
+        NameSet<NameFold> set(1);
+        EXPECT_TRUE(set.insert(c.first));
+        EXPECT_EQ(set.insert(c.second), !c.same)
+            << c.first.substr(0, 20) << " / " << c.second.substr(0, 20);
+        EXPECT_FALSE(set.insert(c.first));
+        EXPECT_EQ(set.size(), c.same ? 1u : 2u);
+    }
+}
+
+// A set sized for none takes many names, across many blocks of copies and several growths;
+// each is in it once, in either letter case. Most have the same length, so that many share the
+// hash bits a slot keeps and its length, which only comparing the names tells apart; every
+// tenth is of another length, up to hundreds of bytes.
+TEST(NameSet, ManyNamesEachOnce) {
+    NameSet<NameFold> set;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300000; ++i) {
+        std::string digits = std::to_string(i);
+        if (i % 10 == 0)
+            names.push_back(std::string(static_cast<size_t>(i % 700), 'x') + "r" + digits);
+        else
+            names.push_back("r" + std::string(7 - digits.size(), '0') + digits);
+    }
+    size_t added = 0;
+    for (const std::string& name : names)
+        added += set.insert(name);
+    EXPECT_EQ(added, names.size());
+    size_t again = 0;
+    for (std::string name : names) {
+        for (char& c : name)
+            c = static_cast<char>(NameFold::apply(static_cast<unsigned char>(c)));
+        again += set.insert(name);
+    }
+    EXPECT_EQ(again, 0u);
+    EXPECT_EQ(set.size(), names.size());
+    EXPECT_TRUE(set.insert("r300000"));
+}
+
 } // namespace
