@@ -20,17 +20,24 @@ inline void Prefetch(const void* p) {
     asm volatile("" : : "r"(p));
 }
 
+#if defined(__linux__)
+// Gives the system advice on the whole pages of pageSize bytes that lie in the size bytes from
+// p on.
+inline void AdviseWholePages(void* p, size_t size, uintptr_t pageSize, int advice) {
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (begin + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t last = (begin + size) & ~(pageSize - 1);
+    if (first < last)
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+#endif
+
 // Has the system back the memory from p on, for size bytes, with pages before they are first
 // written, in one request instead of one fault for each page; the bytes there do not change.
 // Where the system cannot, the pages come one by one when they are written, as before.
 inline void BackBeforeWriting(void* p, size_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr uintptr_t kPage = 4096;
-    const auto begin = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-    const uintptr_t last = (begin + size) & ~(kPage - 1);
-    if (first < last)
-        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    AdviseWholePages(p, size, 4096, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)size;
@@ -44,12 +51,7 @@ inline void BackBeforeWriting(void* p, size_t size) {
 // do not change; where the system has no large pages, the request does nothing.
 inline void BackWithLargePages(void* p, size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t last = (begin + size) & ~(kLargePage - 1);
-    if (first < last)
-        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    AdviseWholePages(p, size, uintptr_t{2} << 20, MADV_HUGEPAGE);
 #else
     (void)p;
     (void)size;
