@@ -209,6 +209,28 @@ bool fromTuples(std::string_view bytes, TreeFileBeside& beside, bool checkOnly, 
     return pcToPc(bytes, beside, result, fault, feedback, into);
 }
 
+// fromTuples while the GAMS check reads the tuples on a second thread, as fromElementText does
+// with element text: the check's reports come first, the conversion's messages after them.
+bool checkedTuples(std::string_view bytes, TreeFileBeside& beside, bool checkOnly, Form to,
+                   GamsWarnings& gams, Feedback& feedback, std::string& result,
+                   std::optional<ElementNotWritable>& fault, FileWriter* into) {
+    CollectingFeedback converting;
+    bool clean = false;
+    const auto check = [&] { gams.checkTuples(bytes); };
+    const auto convert = [&] {
+        clean = fromTuples(bytes, beside, checkOnly, to, converting, result, fault, into);
+    };
+    if (bytes.size() < kParallelBytes) {
+        check();
+        convert();
+    } else {
+        RunInParallel(convert, check);
+    }
+    for (const std::string& message : converting.messages)
+        feedback.message(message);
+    return clean;
+}
+
 int run(const Options& options) {
     const std::string& input = options.files[0];
     const std::string output = options.files.size() > 1 ? options.files[1] : std::string(kStdio);
@@ -230,8 +252,8 @@ int run(const Options& options) {
         if (from == Form::pc) {
             TreeFileBeside beside(input);
             const std::string bytes = readInput(input);
-            gams.checkTuples(bytes);
-            clean = fromTuples(bytes, beside, options.check, to, feedback, result, fault, into);
+            clean = checkedTuples(bytes, beside, options.check, to, gams, feedback, result, fault,
+                                  into);
         } else {
             const std::string bytes = readInput(input);
             clean = fromElementText(bytes, options.check, to, gams, feedback, result, fault, into);

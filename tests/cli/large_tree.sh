@@ -4,7 +4,8 @@
 # Element text large enough for its GAMS check to run beside its conversion (to tuples, to
 # element text again, or only read by --check): the check's warnings come out in the order of the
 # lines and before the parser's error, the tuples read back to the same element text, and with an
-# error or --strict nothing is written.
+# error or --strict nothing is written. The tuples, as large, are checked beside their own
+# conversion the same way.
 set -u
 exe=$1
 work=$2
@@ -36,8 +37,28 @@ head -n 2 big.PC | cmp -s - <(printf '"level1"."R0"."R0" 1\r\n"level2"."R0.1"."R
   fail "big.PC begins otherwise: $(head -n 2 big.PC)"
 # The tuples, with the .tree file beside for the descriptions, give the element text back.
 "$exe" big.tree normal.tree 2>/dev/null || fail "normalising the element text failed"
-"$exe" big.PC back.tree 2>/dev/null || fail "conversion back failed"
+"$exe" big.PC back.tree 2>err.txt || fail "conversion back failed: $(cat err.txt)"
 cmp -s normal.tree back.tree || fail "the tuples read back to other element text"
+pc_warned() {
+  sed -n 's/^big\.PC:\([0-9]*\): warning: .*/\1/p' "$1" | tr '\n' ' ' | sed 's/ $//'
+}
+[ "$(pc_warned err.txt)" = "$warned_lines" ] && [ "$(wc -l <err.txt)" -eq 6 ] ||
+  fail "tuples: warnings: $(cat err.txt)"
+# A tuple at the end whose parent is nowhere: the tuples' warnings, then the error; the output
+# stays.
+cp big.PC orphan.PC
+printf '"level2"."orphan"."NOPARENT" 1\r\n' >>orphan.PC
+echo sentinel >orphan.tree
+"$exe" orphan.PC orphan.tree 2>err.txt
+rc=$?
+[ "$rc" -eq 1 ] || fail "orphan.PC: exit status $rc, expected 1"
+[ "$(sed -n 's/^orphan\.PC:\([0-9]*\): warning: .*/\1/p' err.txt | tr '\n' ' ' | sed 's/ $//')" = \
+  "$warned_lines" ] || fail "orphan.PC: warnings: $(cat err.txt)"
+orphan_error='orphan.PC: There is an error in the Parent Child relationship: orphan : NOPARENT'
+[ "$(sed -n 7p err.txt)" = "$orphan_error" ] ||
+  fail "orphan.PC: the error is not the last message: $(cat err.txt)"
+[ "$(wc -l <err.txt)" -eq 7 ] || fail "orphan.PC: more messages: $(cat err.txt)"
+[ "$(cat orphan.tree)" = sentinel ] || fail "orphan.PC: the output was changed"
 
 "$exe" --check big.tree 2>err.txt || fail "--check failed: $(cat err.txt)"
 [ "$(lines_warned err.txt)" = "$warned_lines" ] && [ "$(wc -l <err.txt)" -eq 6 ] ||
