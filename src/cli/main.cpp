@@ -164,71 +164,62 @@ void writeOutput(const std::string& fileName, std::string_view bytes) {
         throw FileError("Cannot create file -", errno);
 }
 
+// Runs convert(feedback) while check() reads the same input, on a second thread when the input
+// is large. The check's reports come first: the conversion's messages wait for them. Returns
+// what convert returns.
+template <class Check, class Convert>
+bool convertBesideCheck(std::string_view bytes, Feedback& feedback, Check&& check,
+                        Convert&& convert) {
+    CollectingFeedback converting;
+    bool clean = false;
+    const auto run = [&] { clean = convert(converting); };
+    if (bytes.size() < kParallelBytes) {
+        check();
+        run();
+    } else {
+        RunInParallel(run, check);
+    }
+    for (const std::string& message : converting.messages)
+        feedback.message(message);
+    return clean;
+}
+
 // Reads element text, or converts it to tuples or to element text again, straight from the text
-// with no tree between, while the GAMS check reads a large text on a second thread. The check's
-// reports come first: the conversion's messages wait for them. Returns true when the text reads
-// without an error; fault gets an element the output form cannot hold.
+// with no tree between, while the GAMS check reads it (see convertBesideCheck). Returns true when
+// the text reads without an error; fault gets an element the output form cannot hold.
 bool fromElementText(std::string_view bytes, bool checkOnly, Form to, GamsWarnings& gams,
                      Feedback& feedback, std::string& result,
                      std::optional<ElementNotWritable>& fault, FileWriter* into) {
-    CollectingFeedback converting;
-    bool clean = false;
-    const auto check = [&] { gams.checkTreeFile(bytes); };
-    const auto convert = [&] {
-        bool inTreeOrder = true; // a check builds nothing in either order
-        if (checkOnly)
-            clean = ReadElementText(
-                bytes, [](size_t, std::string_view) {}, converting, inTreeOrder);
-        else if (to == Form::pc)
-            clean = elementTextToPc(bytes, result, fault, converting, into);
-        else
-            clean = ElementTextOfText(bytes, result, fault, converting, into);
-    };
-    if (bytes.size() < kParallelBytes) {
-        check();
-        convert();
-    } else {
-        RunInParallel(convert, check);
-    }
-    for (const std::string& message : converting.messages)
-        feedback.message(message);
-    return clean;
+    return convertBesideCheck(
+        bytes, feedback, [&] { gams.checkTreeFile(bytes); },
+        [&](Feedback& converting) {
+            bool inTreeOrder = true; // a check builds nothing in either order
+            if (checkOnly)
+                return ReadElementText(
+                    bytes, [](size_t, std::string_view) {}, converting, inTreeOrder);
+            if (to == Form::pc)
+                return elementTextToPc(bytes, result, fault, converting, into);
+            return ElementTextOfText(bytes, result, fault, converting, into);
+        });
 }
 
 // Reads tuples, or converts them to element text or to tuples again, straight from the tuples
-// with no tree between; descriptions come from the .tree file beside the input. Returns true when
-// the tuples read without an error; fault gets an element the tuples cannot carry back (an
-// element that element text cannot hold is reported as the editor's load reports it).
+// with no tree between, while the GAMS check reads them (see convertBesideCheck); descriptions
+// come from the .tree file beside the input. Returns true when the tuples read without an error;
+// fault gets an element the tuples cannot carry back (an element that element text cannot hold
+// is reported as the editor's load reports it).
 bool fromTuples(std::string_view bytes, TreeFileBeside& beside, bool checkOnly, Form to,
-                Feedback& feedback, std::string& result, std::optional<ElementNotWritable>& fault,
-                FileWriter* into) {
-    if (checkOnly) // no text: a chain too deep for its text has sound tuples all the same
-        return checkPc(bytes, beside, feedback);
-    if (to == Form::tree)
-        return pcToElementText(bytes, beside, result, feedback, into);
-    return pcToPc(bytes, beside, result, fault, feedback, into);
-}
-
-// fromTuples while the GAMS check reads the tuples on a second thread, as fromElementText does
-// with element text: the check's reports come first, the conversion's messages after them.
-bool checkedTuples(std::string_view bytes, TreeFileBeside& beside, bool checkOnly, Form to,
-                   GamsWarnings& gams, Feedback& feedback, std::string& result,
-                   std::optional<ElementNotWritable>& fault, FileWriter* into) {
-    CollectingFeedback converting;
-    bool clean = false;
-    const auto check = [&] { gams.checkTuples(bytes); };
-    const auto convert = [&] {
-        clean = fromTuples(bytes, beside, checkOnly, to, converting, result, fault, into);
-    };
-    if (bytes.size() < kParallelBytes) {
-        check();
-        convert();
-    } else {
-        RunInParallel(convert, check);
-    }
-    for (const std::string& message : converting.messages)
-        feedback.message(message);
-    return clean;
+                GamsWarnings& gams, Feedback& feedback, std::string& result,
+                std::optional<ElementNotWritable>& fault, FileWriter* into) {
+    return convertBesideCheck(
+        bytes, feedback, [&] { gams.checkTuples(bytes); },
+        [&](Feedback& converting) {
+            if (checkOnly) // no text: a chain too deep for its text has sound tuples all the same
+                return checkPc(bytes, beside, converting);
+            if (to == Form::tree)
+                return pcToElementText(bytes, beside, result, converting, into);
+            return pcToPc(bytes, beside, result, fault, converting, into);
+        });
 }
 
 int run(const Options& options) {
@@ -252,8 +243,8 @@ int run(const Options& options) {
         if (from == Form::pc) {
             TreeFileBeside beside(input);
             const std::string bytes = readInput(input);
-            clean = checkedTuples(bytes, beside, options.check, to, gams, feedback, result, fault,
-                                  into);
+            clean =
+                fromTuples(bytes, beside, options.check, to, gams, feedback, result, fault, into);
         } else {
             const std::string bytes = readInput(input);
             clean = fromElementText(bytes, options.check, to, gams, feedback, result, fault, into);
