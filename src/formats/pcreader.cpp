@@ -401,15 +401,6 @@ struct TupleLines {
     std::vector<int> levels;
     int maxLevel = 0;
     std::vector<Annotation> annotations;
-
-    // Appends the lines of the stretch that follows.
-    void append(TupleLines&& next) {
-        remainders.insert(remainders.end(), next.remainders.begin(), next.remainders.end());
-        levels.insert(levels.end(), next.levels.begin(), next.levels.end());
-        maxLevel = std::max(maxLevel, next.maxLevel);
-        annotations.insert(annotations.end(), next.annotations.begin(), next.annotations.end());
-        next = TupleLines();
-    }
 };
 
 // The working structures of one load, released with it.
@@ -504,13 +495,12 @@ public:
         if (middle == std::string_view::npos) {
             ok = readStretch(bytes, lines_);
         } else {
-            TupleLines second;
+            // The halves stay apart until their levels are sorted (see sortByLevel): joining
+            // them here would copy every line on one thread, into memory yet to be backed.
             bool secondOk = false;
             RunInParallel([&] { ok = readStretch(bytes.substr(0, middle + 1), lines_); },
-                          [&] { secondOk = readStretch(bytes.substr(middle + 1), second); });
+                          [&] { secondOk = readStretch(bytes.substr(middle + 1), rest_); });
             ok = ok && secondOk;
-            if (ok)
-                lines_.append(std::move(second));
         }
         return ok;
     }
@@ -687,7 +677,7 @@ public:
     }
 
     // The number of tuple lines read.
-    size_t tuples() const { return lines_.remainders.size(); }
+    size_t tuples() const { return lines_.remainders.size() + rest_.remainders.size(); }
 
     // The message of a failed build or write: the one tuple message with the failing tuple's
     // names, and why where the names alone do not tell.
@@ -741,12 +731,17 @@ private:
     // name wins. The names lie all over the input and their slots all over the table, so the
     // loop asks for the slot of an annotation kAhead steps before entering it.
     void applyAnnotations() {
-        const std::vector<TupleLines::Annotation>& annotations = lines_.annotations;
-        const size_t count = annotations.size();
+        // Those of the first half of the input, then those of the second.
+        const std::vector<TupleLines::Annotation>& first = lines_.annotations;
+        const std::vector<TupleLines::Annotation>& second = rest_.annotations;
+        const auto annotation = [&](size_t k) -> const TupleLines::Annotation& {
+            return k < first.size() ? first[k] : second[k - first.size()];
+        };
+        const size_t count = first.size() + second.size();
         annotationLines_.reset(tupleText_, count);
         std::array<uint64_t, kAhead> hashes{}; // of annotation k in hashes[k % kAhead]
         const auto ask = [&](size_t k) {
-            hashes[k % kAhead] = AnnotationLines::hash(annotations[k].name);
+            hashes[k % kAhead] = AnnotationLines::hash(annotation(k).name);
             annotationLines_.prefetch(hashes[k % kAhead]);
         };
         for (size_t k = 0; k < std::min(kAhead, count); ++k)
@@ -755,11 +750,18 @@ private:
             const uint64_t hash = hashes[k % kAhead];
             if (k + kAhead < count)
                 ask(k + kAhead);
-            annotationLines_.add(annotations[k].name, hash,
-                                 static_cast<size_t>(annotations[k].remainder - tupleText_.data()),
+            const TupleLines::Annotation& now = annotation(k);
+            annotationLines_.add(now.name, hash,
+                                 static_cast<size_t>(now.remainder - tupleText_.data()),
                                  AnnotationLines::Wins::First);
         }
         lines_.annotations = {};
+        rest_.annotations = {};
+    }
+
+    // Whether annotations read wait to go into their table (see applyAnnotations).
+    bool annotationsUnread() const {
+        return !lines_.annotations.empty() || !rest_.annotations.empty();
     }
 
     // The description entry of a child name: the .tree file's (or the set file's), else that of
@@ -774,7 +776,7 @@ private:
         if (const telement* known =
                 descriptions_.empty() ? nullptr : descriptions_.find(name, hash))
             return *known;
-        if (!lines_.annotations.empty())
+        if (annotationsUnread())
             applyAnnotations();
         if (annotationLines_.find(name, hash, line))
             return telement{annotationText(line.description, scratch)};
@@ -810,8 +812,8 @@ private:
 
     // Whether any name may have a description entry.
     bool describes() const {
-        return !descriptionLines_.empty() || !descriptions_.empty() ||
-               !lines_.annotations.empty() || !annotationLines_.empty();
+        return !descriptionLines_.empty() || !descriptions_.empty() || annotationsUnread() ||
+               !annotationLines_.empty();
     }
 
     // The names and the weight of a remainder, the names as they stand (Unquote without the
@@ -880,7 +882,7 @@ private:
                     std::string& failedParent) {
         if (!std::exchange(annotationsUnapplied_, false))
             return linkEachLevel(levels, failedChild, failedParent);
-        if (lines_.annotations.size() < kParallelTuples) {
+        if (lines_.annotations.size() + rest_.annotations.size() < kParallelTuples) {
             applyAnnotations();
             return linkEachLevel(levels, failedChild, failedParent);
         }
@@ -1117,14 +1119,17 @@ private:
     // Puts the remainders in level order, input order within a level, and returns the runs of
     // the levels; the lines in input order are released.
     std::vector<LevelRun> sortByLevel() {
-        std::vector<std::string_view> sorted(lines_.remainders.size());
+        const std::array<const TupleLines*, 2> halves{&lines_, &rest_}; // in input order
+        const size_t lines = tuples();
+        std::vector<std::string_view> sorted(lines);
         std::vector<LevelRun> runs;
-        const auto maxLevel = static_cast<size_t>(lines_.maxLevel);
-        if (maxLevel <= lines_.levels.size() + 1) {
+        const auto maxLevel = static_cast<size_t>(std::max(lines_.maxLevel, rest_.maxLevel));
+        if (maxLevel <= lines + 1) {
             // Counting sort: next[l] is where the next remainder of level l goes.
             std::vector<size_t> next(maxLevel + 1, 0);
-            for (const int level : lines_.levels)
-                ++next[static_cast<size_t>(level)];
+            for (const TupleLines* half : halves)
+                for (const int level : half->levels)
+                    ++next[static_cast<size_t>(level)];
             size_t at = 0;
             for (size_t l = 1; l <= maxLevel; ++l) {
                 const size_t count = next[l];
@@ -1133,19 +1138,33 @@ private:
                 next[l] = at;
                 at += count;
             }
-            for (size_t i = 0; i < lines_.remainders.size(); ++i)
-                sorted[next[static_cast<size_t>(lines_.levels[i])]++] = lines_.remainders[i];
+            for (const TupleLines* half : halves)
+                for (size_t i = 0; i < half->remainders.size(); ++i)
+                    sorted[next[static_cast<size_t>(half->levels[i])]++] = half->remainders[i];
         } else {
             // Levels far above the line count: no counting array of that size.
-            std::vector<size_t> order(lines_.remainders.size());
+            // Line i of the input lies in the first half or, after it, in the second.
+            const size_t inFirst = lines_.remainders.size();
+            const auto half = [&](size_t& i) -> const TupleLines& {
+                if (i < inFirst)
+                    return lines_;
+                i -= inFirst;
+                return rest_;
+            };
+            const auto levelOf = [&](size_t i) {
+                const TupleLines& in = half(i);
+                return in.levels[i];
+            };
+            std::vector<size_t> order(lines);
             for (size_t i = 0; i < order.size(); ++i)
                 order[i] = i;
-            std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-                return lines_.levels[a] < lines_.levels[b];
-            });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return levelOf(a) < levelOf(b); });
             for (size_t i = 0; i < order.size(); ++i) {
-                sorted[i] = lines_.remainders[order[i]];
-                const int level = lines_.levels[order[i]];
+                size_t at = order[i];
+                const TupleLines& in = half(at);
+                sorted[i] = in.remainders[at];
+                const int level = in.levels[at];
                 if (runs.empty() || runs.back().level != level)
                     runs.push_back({level, i, i});
                 ++runs.back().end;
@@ -1153,6 +1172,8 @@ private:
         }
         lines_.remainders = std::move(sorted);
         lines_.levels = std::vector<int>();
+        rest_.remainders = std::vector<std::string_view>();
+        rest_.levels = std::vector<int>();
         return runs;
     }
 
@@ -1164,7 +1185,10 @@ private:
     AnnotationLines annotationLines_;   // once applied; beside a .tree file, once needed
     std::string_view tupleText_;        // the tuple lines read, which the annotations are in
     bool annotationsUnapplied_ = false; // read without a .tree file
-    TupleLines lines_; // the levels only while in input order; the annotations until applied
+    // The lines read (of a large input, its first half), then all of them sorted by level (see
+    // sortByLevel); the levels only while in input order, the annotations until applied.
+    TupleLines lines_;
+    TupleLines rest_; // the second half of a large input's lines, until sorted by level
     mutable std::string failureReason_; // see failureMessage
     // The reading of the .tree file's descriptions beside the tuples (see readFile); last, so
     // that it ends before what it reads and fills goes.

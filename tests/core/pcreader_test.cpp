@@ -1128,6 +1128,16 @@ TEST(PcReader, LargeFilesReadInTwoHalvesLikeOne) {
         EXPECT_EQ(besideLoad.tree.Root(0)->Child(5)->Text(), MakeCaption("G5", "group five"));
     }
 
+    // A level far above the number of lines: the halves are put in level order without a
+    // counting array, the tuples of both before the one that fails.
+    const std::string far = "\"level2000000000\".\"FAR\".\"ROOT\" 1\r\n";
+    for (const std::string& input : {far + crlf, crlf + far}) {
+        Load load;
+        EXPECT_FALSE(load.run(input));
+        EXPECT_EQ(load.feedback.messages, std::vector<std::string>{message("FAR", "ROOT")});
+        EXPECT_TRUE(shape(load.tree) == expected);
+    }
+
     // A line that is no tuple line in either half fails the whole read.
     const std::string bad = "no tuple line\r\n";
     for (const std::string& input : {bad + crlf, crlf + bad}) {
