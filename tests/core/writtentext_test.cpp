@@ -6,6 +6,8 @@
 #include "formats/writtentext.h"
 #include "model/feedback.h"
 
+#include "classificationtext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,19 +17,10 @@ using namespace settree;
 
 namespace {
 
-// Element text shaped like a classification: dotted codes six levels deep, UTF-8 descriptions,
-// and a name repeated in other letter case, which the writer marks.
+// Element text shaped like a classification, and a name repeated in other letter case, which
+// the writer marks.
 TextLines classificationLines(int count) {
-    TextLines lines;
-    for (int i = 0; i < count; ++i) {
-        const int depth = i % 6;
-        std::string line(3 * static_cast<size_t>(depth), ' ');
-        line += "\"R" + std::to_string(i / 6);
-        for (int level = 1; level <= depth; ++level)
-            line += "." + std::to_string(level);
-        line += "\" \"Región número " + std::to_string(i) + " – Österreich\"";
-        lines.push_back(line);
-    }
+    TextLines lines = settree::testing::ClassificationLines(count);
     lines.push_back("\"r0\"");
     return lines;
 }

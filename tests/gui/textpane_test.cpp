@@ -28,6 +28,8 @@
 #include "textpane/textpanecommands.h"
 #include "textpane/ttextpane.h"
 
+#include "../core/classificationtext.h"
+
 using namespace settree;
 
 namespace {
@@ -319,16 +321,10 @@ namespace {
 // Element text of a classification, enough lines for the text to be written beside its walk
 // and taken in several goes, with a line changed to show what the pane does with it.
 TextLines ClassificationLines(int count, int changedAt, const std::string& changed) {
-    TextLines lines;
-    for (int i = 0; i < count; ++i) {
-        const int depth = i % 6;
-        std::string line(3 * static_cast<size_t>(depth), ' ');
-        line += "\"R" + std::to_string(i / 6);
-        for (int level = 1; level <= depth; ++level)
-            line += "." + std::to_string(level);
-        line += "\" \"Regi\xC3\xB3n " + std::to_string(i) + " \xE2\x80\x93 \xC3\x96sterreich\"";
-        lines.push_back(i == changedAt ? std::string(3 * static_cast<size_t>(depth), ' ') + changed
-                                       : line);
+    TextLines lines = settree::testing::ClassificationLines(count);
+    if (changedAt >= 0) {
+        std::string& line = lines[static_cast<size_t>(changedAt)];
+        line = std::string(line.find_first_not_of(' '), ' ') + changed;
     }
     lines.push_back("*! \"r0\""); // a repeat in other letter case, which the GAMS check marks
     return lines;
