@@ -275,37 +275,64 @@ private:
     size_t count_ = 0;
 };
 
-// Copies of names, packed into large blocks that stay in place until the store goes: the keys
-// of a NameTable whose names come from text that does not last.
+// Room for copies of names, handed out in order from blocks that stay in place until the store
+// goes. The first blocks are small, for a few names; then each block is one large page (see the
+// programs' operator new), which one fault backs whole. A request larger than that gets a block
+// of its own.
+class NameBlocks {
+public:
+    static constexpr unsigned kOffsetBits = 21; // offsets within a block
+    static constexpr size_t kLargest = size_t{1} << kOffsetBits;
+
+    // Room for bytes bytes, which the caller fills: where it begins, and its block and its
+    // offset there.
+    struct Room {
+        char* at;
+        size_t block;
+        size_t offset;
+    };
+    Room room(size_t bytes) {
+        if (bytes > left_) {
+            const size_t size = std::max(bytes, next_);
+            blocks_.emplace_back(new char[size]); // not zeroed: every byte is written first
+            next_ = next_ < kLargest / 8 ? next_ * 4 : kLargest;
+            used_ = 0;
+            left_ = size;
+        }
+        const Room given{blocks_.back().get() + used_, blocks_.size() - 1, used_};
+        used_ += bytes;
+        left_ -= bytes;
+        return given;
+    }
+    const char* at(size_t block, size_t offset) const { return blocks_[block].get() + offset; }
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t next_ = size_t{64} << 10; // the size of the next block
+    size_t used_ = 0;                // bytes of the newest block in use
+    size_t left_ = 0;                // and free
+};
+
+// Copies of names, packed into blocks that stay in place until the store goes (see NameBlocks):
+// the keys of a NameTable whose names come from text that does not last.
 class NameCopies {
 public:
     std::string_view keep(std::string_view name) {
         if (name.empty())
             return {};
-        if (name.size() > left_) {
-            const size_t size = name.size() > kBlock ? name.size() : kBlock;
-            blocks_.emplace_back(new char[size]); // not zeroed: every byte is written first
-            cursor_ = blocks_.back().get();
-            left_ = size;
-        }
-        char* const at = cursor_;
+        char* const at = blocks_.room(name.size()).at;
         std::memcpy(at, name.data(), name.size());
-        cursor_ += name.size();
-        left_ -= name.size();
         return {at, name.size()};
     }
 
 private:
-    static constexpr size_t kBlock = size_t{1} << 20;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* cursor_ = nullptr;
-    size_t left_ = 0;
+    NameBlocks blocks_;
 };
 
 // A set of names under a fold, for telling whether a name came before: open addressing with
 // linear probing in 8-byte slots, sized once for the number of names expected (it grows only
 // when more come). A slot holds 16 bits of the name's hash and where the set's own copy of the
-// name lies; the copies, each behind its length, are packed into large blocks. A million names
+// name lies; the copies, each behind its length, are packed into blocks. A million names
 // take 12 MB of slots and their own bytes; a comparison reads a copy only when the hash bits
 // match, which for a new name is seldom.
 template <class Fold> class NameSet {
@@ -338,8 +365,7 @@ public:
 private:
     static constexpr unsigned kRefBits = 48;
     static constexpr uint64_t kRefMask = (uint64_t{1} << kRefBits) - 1;
-    static constexpr unsigned kOffsetBits = 20; // a block of 1 MiB
-    static constexpr size_t kBlock = size_t{1} << kOffsetBits;
+    static constexpr unsigned kOffsetBits = NameBlocks::kOffsetBits;
 
     // Room for a third more than expected, so that probe runs stay short.
     static size_t capacityFor(size_t expected) { return expected + expected / 2 + 8; }
@@ -360,28 +386,18 @@ private:
             if (n < 0x80)
                 break;
         }
-        const size_t bytes = lengthBytes + name.size();
-        if (bytes > left_) {
-            const size_t size = std::max(bytes, kBlock); // a long name in a block of its own
-            if ((blocks_.size() + 1) >> (kRefBits - kOffsetBits))
-                throw std::length_error("too many names");
-            blocks_.emplace_back(new char[size]); // not zeroed: every byte is written first
-            used_ = 0;
-            left_ = size;
-        }
-        char* const at = blocks_.back().get() + used_;
-        std::memcpy(at, length, lengthBytes);
-        std::memcpy(at + lengthBytes, name.data(), name.size());
-        const uint64_t ref = (uint64_t{blocks_.size() - 1} << kOffsetBits) | used_;
-        used_ += bytes;
-        left_ -= bytes;
-        return ref;
+        const NameBlocks::Room room = blocks_.room(lengthBytes + name.size());
+        if (room.block >> (kRefBits - kOffsetBits))
+            throw std::length_error("too many names");
+        std::memcpy(room.at, length, lengthBytes);
+        std::memcpy(room.at + lengthBytes, name.data(), name.size());
+        return (uint64_t{room.block} << kOffsetBits) | room.offset;
     }
 
     // The copy of the name a slot in use refers to.
     std::string_view copyAt(uint64_t slot) const {
         const uint64_t ref = slot & kRefMask;
-        const char* p = blocks_[ref >> kOffsetBits].get() + (ref & (kBlock - 1));
+        const char* p = blocks_.at(ref >> kOffsetBits, ref & ((uint64_t{1} << kOffsetBits) - 1));
         size_t size = 0;
         for (unsigned shift = 0;; shift += 7) {
             const auto byte = static_cast<unsigned char>(*p++);
@@ -407,9 +423,7 @@ private:
 
     std::vector<uint64_t> slots_;
     size_t count_ = 0;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    size_t used_ = 0; // bytes of the newest block in use
-    size_t left_ = 0; // and free
+    NameBlocks blocks_; // of the copies
 };
 
 } // namespace settree

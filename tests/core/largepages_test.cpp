@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,21 +97,52 @@ std::string mappingOf(uintptr_t address) {
     return mapping;
 }
 
-// With the system's large pages on (always or on request), an allocation of the programs that
-// holds whole large pages lies in memory that may take them.
+// Whether the memory at address may take large pages, as /proc/self/smaps tells.
+bool mayTakeLargePages(const void* address) {
+    const std::string mapping = mappingOf(reinterpret_cast<uintptr_t>(address));
+    const size_t eligible = mapping.find("THPeligible:");
+    EXPECT_NE(eligible, std::string::npos) << mapping;
+    return eligible != std::string::npos && std::atoi(mapping.c_str() + eligible + 12) == 1;
+}
+
+// With the system's large pages on (always or on request), an allocation of the programs from
+// half a large page on lies in memory that may take them from its first byte on, and to its
+// last where that byte fills at least half of its large page. A shorter end stays in small
+// pages, where the system gives large pages only on request: a large page for it would be
+// mostly unused.
 TEST(LargePages, LargeAllocationsMayTakeLargePages) {
     std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string modes;
     std::getline(enabled, modes);
     if (modes.find("[never]") != std::string::npos || modes.empty())
         GTEST_SKIP() << "this system has no large pages";
-    constexpr size_t kSize = size_t{16} << 20;
-    auto block = std::make_unique_for_overwrite<char[]>(kSize);
-    const auto middle = reinterpret_cast<uintptr_t>(block.get()) + kSize / 2;
-    const std::string mapping = mappingOf(middle);
-    const size_t eligible = mapping.find("THPeligible:");
-    ASSERT_NE(eligible, std::string::npos) << mapping;
-    EXPECT_EQ(std::atoi(mapping.c_str() + eligible + 12), 1) << mapping;
+    const bool onRequest = modes.find("[madvise]") != std::string::npos;
+    constexpr size_t kMiB = size_t{1} << 20;
+    struct Case {
+        size_t size;
+        bool lastByteToo;
+    };
+    const std::vector<Case> cases = {
+        {16 * kMiB, true}, {16 * kMiB + 3 * kMiB / 2, true}, {3 * kMiB / 2, true},
+        {kMiB, true},      {16 * kMiB + 100 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        auto block = std::make_unique_for_overwrite<char[]>(c.size);
+        EXPECT_TRUE(mayTakeLargePages(block.get())) << c.size;
+        if (c.lastByteToo) {
+            EXPECT_TRUE(mayTakeLargePages(block.get() + c.size - 1)) << c.size;
+        } else if (onRequest) {
+            EXPECT_FALSE(mayTakeLargePages(block.get() + c.size - 1)) << c.size;
+        }
+    }
+}
+
+// A request that no rounding up to a large page can hold fails as any request too large does.
+TEST(LargePages, AllocationsTooLargeToRoundUpFail) {
+    for (const size_t below : {size_t{1}, size_t{1} << 19, size_t{3} << 19}) {
+        volatile size_t size = SIZE_MAX - below; // not known to the compiler
+        EXPECT_THROW(::operator delete(::operator new(size)), std::bad_alloc) << below;
+    }
 }
 #endif
 
