@@ -695,6 +695,10 @@ private:
         const size_t lines = lineEnds(bytes) + 1;
         into.remainders.reserve(lines);
         into.levels.reserve(lines);
+        // Room for an annotation on every line costs address space only: the pages past the
+        // last annotation are never written, where growing would write them twice over.
+        if (fileMode_)
+            into.annotations.reserve(lines);
         size_t pos = 0;
         std::string_view line;
         while (NextLine(bytes, pos, line))
