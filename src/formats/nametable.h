@@ -283,6 +283,7 @@ class NameBlocks {
 public:
     static constexpr unsigned kOffsetBits = 21; // offsets within a block
     static constexpr size_t kLargest = size_t{1} << kOffsetBits;
+    static_assert(kLargest == kLargePageBytes, "a block of copies is one large page");
 
     // Room for bytes bytes, which the caller fills: where it begins, and its block and its
     // offset there.

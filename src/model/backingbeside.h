@@ -30,7 +30,7 @@ public:
     void Stop() { work_.reset(); }
 
 private:
-    static constexpr size_t kSmallest = size_t{2} << 20;
+    static constexpr size_t kSmallest = kLargePageBytes;
     std::optional<WorkBeside> work_;
 };
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kLargePage = settree::kLargePageBytes;
 
 // The bytes set aside for an allocation of size bytes that begins on a large page.
 std::size_t largeSize(std::size_t size) {

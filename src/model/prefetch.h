@@ -44,6 +44,9 @@ inline void BackBeforeWriting(void* p, size_t size) {
 #endif
 }
 
+// The size of a large page, where the system has them.
+inline constexpr size_t kLargePageBytes = size_t{2} << 20;
+
 // Has the system back the memory from p on, for size bytes, with large pages (2 MiB) where it
 // can, for the whole large pages that lie inside it. One fault then brings 512 pages at once:
 // a million-element tree, its text and its tables are hundreds of megabytes written once, and
@@ -51,7 +54,7 @@ inline void BackBeforeWriting(void* p, size_t size) {
 // do not change; where the system has no large pages, the request does nothing.
 inline void BackWithLargePages(void* p, size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    AdviseWholePages(p, size, uintptr_t{2} << 20, MADV_HUGEPAGE);
+    AdviseWholePages(p, size, kLargePageBytes, MADV_HUGEPAGE);
 #else
     (void)p;
     (void)size;
