@@ -10,6 +10,8 @@
 #include <QPolygonF>
 #include <QToolTip>
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 #include "textpane/ttextpane.h"
 
@@ -75,8 +77,12 @@ GamsMarks::GamsMarks(TTextPane& pane, QObject* parent) : QObject(parent), pane_(
     connect(&pane_, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int type, const char*, int, int, int, int, int, int, int) {
                 if (type &
-                    (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))
-                    prepared_.reset(); // of another text
+                    (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) {
+                    // Of another text; a Check waiting for the check beside gets one of the
+                    // text as it stands once that is done (see besideDone).
+                    prepared_.reset();
+                    wanted_ = nullptr;
+                }
                 if ((type & QsciScintillaBase::SC_MOD_DELETETEXT) && !problems_.empty() &&
                     pane_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0)
                     Clear();
@@ -101,13 +107,102 @@ GamsMarks::Findings GamsMarks::Find(std::string_view text) {
     return found;
 }
 
+GamsMarks::~GamsMarks() {
+    for (const std::unique_ptr<Beside>& beside : besides_)
+        beside->thread.join();
+}
+
 void GamsMarks::Prepare(Findings findings) {
+    dropBeside();
     prepared_ = std::move(findings);
 }
 
+void GamsMarks::PrepareBeside(std::string text) {
+    dropBeside();
+    prepared_.reset();
+    // One check at a time runs beside: one dropped a moment ago ends first.
+    for (const std::unique_ptr<Beside>& beside : besides_)
+        beside->thread.join();
+    besides_.clear();
+    auto beside = std::make_unique<Beside>();
+    Beside* check = beside.get();
+    check->text = std::move(text);
+    try {
+        check->thread = std::thread([this, check] {
+            try {
+                check->findings = Find(check->text);
+            } catch (...) {
+                check->error = std::current_exception();
+            }
+            std::string().swap(check->text);
+            QMetaObject::invokeMethod(
+                this, [this, check] { besideDone(check); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        prepared_ = Find(check->text); // no thread: checked here and now
+        return;
+    }
+    besides_.push_back(std::move(beside));
+    wanted_ = check;
+}
+
+void GamsMarks::besideDone(const Beside* done) {
+    if (done == wanted_) {
+        const bool markNow = markWhenFound_;
+        Findings found = takeBeside();
+        if (markNow)
+            mark(std::move(found));
+        else
+            prepared_ = std::move(found);
+        return;
+    }
+    const auto it =
+        std::find_if(besides_.begin(), besides_.end(),
+                     [done](const std::unique_ptr<Beside>& b) { return b.get() == done; });
+    if (it == besides_.end())
+        return; // taken already
+    (*it)->thread.join();
+    besides_.erase(it);
+    // The text changed while a Check waited for its check: the text as it stands now is checked
+    // instead, beside as well, the pane's bytes copied since the pane may change meanwhile.
+    if (markWhenFound_ && !wanted_) {
+        PrepareBeside(std::string(pane_.Document()));
+        Check(); // waits for that check, or marks the one made here where no thread started
+    }
+}
+
+GamsMarks::Findings GamsMarks::takeBeside() {
+    const auto it =
+        std::find_if(besides_.begin(), besides_.end(),
+                     [this](const std::unique_ptr<Beside>& b) { return b.get() == wanted_; });
+    std::unique_ptr<Beside> beside = std::move(*it);
+    besides_.erase(it);
+    wanted_ = nullptr;
+    markWhenFound_ = false;
+    beside->thread.join();
+    if (beside->error)
+        std::rethrow_exception(beside->error);
+    return std::move(*beside->findings);
+}
+
+void GamsMarks::dropBeside() {
+    wanted_ = nullptr;
+    markWhenFound_ = false;
+}
+
 void GamsMarks::Check() {
+    if (wanted_) {
+        // The text is being checked beside: its findings are marked when they come.
+        removeMarks();
+        markWhenFound_ = true;
+        emit SummaryChanged(Summary());
+        return;
+    }
     // The document's own bytes: nothing changes them while the check runs.
-    Findings found = prepared_ ? std::move(*prepared_) : Find(pane_.Document());
+    mark(prepared_ ? std::move(*prepared_) : Find(pane_.Document()));
+}
+
+void GamsMarks::mark(Findings found) {
     removeMarks();
     problems_ = std::move(found.problems);
     spellings_ = std::move(found.spellings);
@@ -122,12 +217,14 @@ void GamsMarks::Check() {
 }
 
 void GamsMarks::Clear() {
+    dropBeside();
     removeMarks();
     emit SummaryChanged(Summary());
 }
 
 void GamsMarks::removeMarks() {
     prepared_.reset();
+    markWhenFound_ = false;
     slices_.stop();
     problems_.clear();
     spellings_.clear();
@@ -149,6 +246,8 @@ void GamsMarks::removeMarks() {
 }
 
 void GamsMarks::FinishMarking() {
+    if (markWhenFound_)
+        mark(wanted_ ? takeBeside() : Find(pane_.Document()));
     slices_.stop();
     while (applied_ < problems_.size())
         apply(applied_++);

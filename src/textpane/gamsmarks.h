@@ -5,9 +5,12 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "formats/gamscheck.h"
@@ -22,14 +25,20 @@ class TTextPane;
 //
 // The marks show the check of the pane's text when Check ran; they move with the text as it is
 // edited, go when the whole text goes, and the next Check replaces them. A large text is marked a
-// slice at a time from the event loop, so marking a million lines never holds the window up.
+// slice at a time from the event loop, so marking a million lines never holds the window up; one
+// that has just been shown may be checked on a thread of its own (see PrepareBeside), so that
+// the window shows it before its check ends.
 class GamsMarks : public QObject {
     Q_OBJECT
 public:
     // The pane must outlive the marks.
     explicit GamsMarks(TTextPane& pane, QObject* parent = nullptr);
+    // Waits for checks still running beside.
+    ~GamsMarks() override;
 
-    // Checks the pane's text and marks its problems in place of the marks before.
+    // Checks the pane's text and marks its problems in place of the marks before. Where the
+    // check of the text runs beside (see PrepareBeside), the marks before go at once and the
+    // problems are marked, and the summary given, once it is done.
     void Check();
 
     // The check of a text, made without the pane: it may run on another thread, for instance
@@ -39,12 +48,16 @@ public:
     // Keeps the check of the pane's text as it stands now for the next Check, which then marks
     // it without checking again; any change of the text drops it.
     void Prepare(Findings findings);
+    // The same for a check still to be made: text, the pane's text as it stands now, is checked
+    // on a thread of its own, and the next Check marks what it finds once it is done. Any change
+    // of the text drops it.
+    void PrepareBeside(std::string text);
     // Removes every mark.
     void Clear();
-    // Applies the marks still waiting for their slice at once (for callers that need them all,
-    // such as tests).
+    // Waits for a check running beside that Check is to mark, and applies the marks still
+    // waiting for their slice at once (for callers that need them all, such as tests).
     void FinishMarking();
-    bool MarkingDone() const { return applied_ == problems_.size(); }
+    bool MarkingDone() const { return !markWhenFound_ && applied_ == problems_.size(); }
 
     int Warnings() const { return warnings_; }
     int Notes() const { return static_cast<int>(problems_.size()) - warnings_; }
@@ -94,6 +107,22 @@ public:
     };
 
 private:
+    // A check running on a thread of its own, until its findings are taken on this one.
+    struct Beside {
+        std::string text; // until checked
+        std::thread thread;
+        std::optional<Findings> findings;
+        std::exception_ptr error;
+    };
+    // Marks the findings in place of the marks before.
+    void mark(Findings found);
+    // The check running beside is done (its thread says so through the event loop).
+    void besideDone(const Beside* done);
+    // Takes the findings of the wanted check running beside, waiting for them; rethrows what
+    // the check threw.
+    Findings takeBeside();
+    // The check running beside is no longer of the pane's text: its findings are dropped.
+    void dropBeside();
     void removeMarks();
     void applySlice();
     void apply(size_t index);
@@ -107,6 +136,11 @@ private:
     size_t applied_ = 0;
     int warnings_ = 0;
     std::optional<Findings> prepared_; // of the pane's text as it stands (see Prepare)
+    // Checks started beside and not yet joined; the last is wanted when it is of the pane's
+    // text as it stands (see PrepareBeside), and Check then waits for it when markWhenFound_.
+    std::vector<std::unique_ptr<Beside>> besides_;
+    const Beside* wanted_ = nullptr;
+    bool markWhenFound_ = false;
     QTimer slices_;
 };
 

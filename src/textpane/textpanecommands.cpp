@@ -153,7 +153,6 @@ void TextPaneCommands::ShowWrittenText(const WriteText& write) {
     // The pane takes in the lines while the rest is written; a text that is not the one the
     // pane took the beginning of (normalised at its end), or none, goes in anew.
     bool kept = false;
-    std::optional<GamsMarks::Findings> findings;
     {
         TTextPane::GrowingText growing(pane_);
         WrittenText written(
@@ -161,24 +160,19 @@ void TextPaneCommands::ShowWrittenText(const WriteText& write) {
         write(text, &written);
         kept = written.Kept() && !text.empty();
         if (kept)
-            growing.Finish(
-                text,
-                [&findings](std::string_view whole) {
-                    // As ShowText checks a large text, where the pane holds the same lines.
-                    if (whole.size() >= kParallelBytes &&
-                        whole.find('\t') == std::string_view::npos)
-                        findings = GamsMarks::Find(whole);
-                },
-                // The check takes longer than the rest of the text: the tree pane lays out its
-                // rows meanwhile, which its first paint needs.
-                [this] { tree_.Rows(); });
+            // The tree pane lays out its rows, which its first paint needs, while the encoding
+            // of the text is found.
+            growing.Finish(text, [this] { tree_.Rows(); });
     }
     if (!kept) {
         ShowText(text);
         return;
     }
-    if (findings && !pane_.HoldsLongLines())
-        Marks->Prepare(std::move(*findings));
+    // A large text, where the pane holds the same lines, is checked for GAMS beside: the window
+    // shows it meanwhile.
+    if (text.size() >= kParallelBytes && text.find('\t') == std::string::npos &&
+        !pane_.HoldsLongLines())
+        Marks->PrepareBeside(std::move(text));
 }
 
 void TextPaneCommands::ShowTreeText() {

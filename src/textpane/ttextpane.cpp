@@ -609,9 +609,7 @@ void TTextPane::GrowingText::addLines(std::string_view text) {
     taken_ = std::max(taken_, text.size());
 }
 
-void TTextPane::GrowingText::Finish(std::string_view text,
-                                    const std::function<void(std::string_view)>& alongside,
-                                    const std::function<void()>& meanwhile) {
+void TTextPane::GrowingText::Finish(std::string_view text, const std::function<void()>& meanwhile) {
     if (!allocated_) {
         pane_.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size()) + 1);
         allocated_ = true;
@@ -624,11 +622,7 @@ void TTextPane::GrowingText::Finish(std::string_view text,
     };
     // As for SetText, the source decides the encoding (see replaceContent).
     bool utf8 = false;
-    const auto check = [&] {
-        utf8 = IsValidUtf8(text);
-        if (alongside)
-            alongside(text);
-    };
+    const auto check = [&] { utf8 = IsValidUtf8(text); };
     if (text.size() < kParallelBytes) {
         rest();
         check();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tform1.h"
+#include "formats/elementtext.h"
 #include "model/feedback.h"
 #include "model/flynode.h"
 #include "textpane/gamsmarks.h"
@@ -73,6 +74,7 @@ private slots:
     void largeTextIsMarkedFromTheEventLoop();
     void checkMadeWithTheTreeHoldsOnlyForItsText();
     void textShownWholeIsMarkedAsItsDocument();
+    void writtenTextIsCheckedBeside();
     void windowStatusBarCountsAndGoesToNext();
 };
 
@@ -279,6 +281,56 @@ void GamsMarksTest::textShownWholeIsMarkedAsItsDocument() {
                                          shown.position(static_cast<int>(line), column)),
                          checked.indicator(GamsMarks::kWarningIndicator,
                                            checked.position(static_cast<int>(line), column)));
+        }
+    }
+}
+
+void GamsMarksTest::writtenTextIsCheckedBeside() {
+    // A large text written into an empty pane is checked on a thread of its own: a Check waits
+    // for that check, through the event loop or FinishMarking, and marks what a check of the
+    // pane's text marks, also where the text changed before the Check or while it waits.
+    TextLines lines;
+    for (int i = 0; i < 30000; ++i)
+        lines.push_back(i % 2 ? "   \"" + std::to_string(i) + k64 + "\""
+                              : "\"E" + std::to_string(i) + "\"");
+    Fixture source(lines); // its tree writes the text
+    enum class Change { None, BeforeCheck, WhileWaiting };
+    for (const bool fromEventLoop : {true, false}) {
+        for (const Change change : {Change::None, Change::BeforeCheck, Change::WhileWaiting}) {
+            Fixture f(TextLines{});
+            QVERIFY(f.pane.TakesGrowingText());
+            f.commands.ShowWrittenText([&](std::string& text, WrittenText* written) {
+                WriteElementText(source.tree, text, f.feedback, nullptr, written);
+            });
+            QVERIFY(f.pane.Document().size() > (size_t{1} << 20));
+            const auto deleteSecondLine = [&f] {
+                f.pane.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 1L);
+                f.pane.SendScintilla(QsciScintillaBase::SCI_LINEDELETE);
+            };
+            if (change == Change::BeforeCheck)
+                deleteSecondLine();
+            f.marks.Check();
+            if (change == Change::BeforeCheck) {
+                QCOMPARE(f.marks.Warnings(), 14999); // checked at once
+            } else {
+                QVERIFY(!f.marks.MarkingDone());
+                QCOMPARE(f.marks.Summary(), QString());
+            }
+            if (change == Change::WhileWaiting)
+                deleteSecondLine();
+            if (fromEventLoop)
+                QTRY_VERIFY_WITH_TIMEOUT(f.marks.MarkingDone(), 300000);
+            else
+                f.marks.FinishMarking();
+
+            Fixture checked(TextLines{});
+            checked.pane.SetText(std::string(f.pane.Document()));
+            checked.marks.Check();
+            checked.marks.FinishMarking();
+            QCOMPARE(f.marks.Warnings(), change == Change::None ? 15000 : 14999);
+            QCOMPARE(f.marks.Summary(), checked.marks.Summary());
+            for (const int line : {0, 1, 2, 15001, 29998})
+                QCOMPARE(f.markers(line), checked.markers(line));
         }
     }
 }
