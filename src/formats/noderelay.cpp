@@ -7,7 +7,7 @@ namespace settree {
 
 void NodeRelay::add(size_t depth, std::string_view name, const std::string_view* description,
                     std::string_view weight, bool hasChildren) {
-    Chunk& chunk = chunks_[filling_];
+    Chunk& chunk = ring_.Filling();
     if (chunk.entries.capacity() == 0)
         chunk.entries.reserve(kChunkNodes);
     const size_t descriptionSize = description ? description->size() : 0;
@@ -18,54 +18,11 @@ void NodeRelay::add(size_t depth, std::string_view name, const std::string_view*
         chunk.text.append(*description);
     chunk.text.append(weight);
     if (chunk.entries.size() == kChunkNodes)
-        handOver();
+        ring_.HandOver();
 }
 
 void NodeRelay::end(bool complete) {
-    try {
-        if (complete && !chunks_[filling_].entries.empty())
-            handOver();
-    } catch (const Stopped&) {
-        // The making side takes nothing more.
-    }
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ended_ = true;
-    }
-    changed_.notify_all();
-}
-
-// Gives the filled chunk to the making side and waits until the next one is free.
-void NodeRelay::handOver() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        chunks_[filling_].ready = true;
-    }
-    changed_.notify_all();
-    filling_ = (filling_ + 1) % kChunks;
-    const Chunk& next = chunks_[filling_];
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return !next.ready || stopped_; });
-    if (stopped_)
-        throw Stopped{};
-}
-
-void NodeRelay::release(Chunk& chunk) {
-    chunk.text.clear();
-    chunk.entries.clear();
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        chunk.ready = false;
-    }
-    changed_.notify_all();
-}
-
-void NodeRelay::stop() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopped_ = true;
-    }
-    changed_.notify_all();
+    ring_.End(complete && !ring_.Filling().entries.empty());
 }
 
 NodeWorker::NodeWorker(Make make) : make_(std::move(make)) {

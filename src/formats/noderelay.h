@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "formats/chunkring.h"
 
 namespace settree {
 
@@ -30,7 +29,7 @@ public:
     };
 
     // Raised to the walking side when the making side has given up: no use walking on.
-    struct Stopped {};
+    using Stopped = RingStopped;
 
     // The walking side: appends a node; description none when it has none. Raises Stopped when
     // the making side has given up.
@@ -46,25 +45,12 @@ public:
     template <class Make> void take(Make&& make) {
         std::vector<Node> nodes;
         nodes.reserve(kChunkNodes);
-        try {
-            for (size_t next = 0;; next = (next + 1) % kChunks) {
-                Chunk& chunk = chunks_[next];
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    changed_.wait(lock, [&] { return chunk.ready || ended_; });
-                    if (!chunk.ready)
-                        return;
-                }
-                nodes.clear();
-                for (const Entry& entry : chunk.entries)
-                    nodes.push_back(nodeOf(chunk, entry));
-                make(static_cast<const std::vector<Node>&>(nodes));
-                release(chunk);
-            }
-        } catch (...) {
-            stop();
-            throw;
-        }
+        ring_.TakeAll([&](const Chunk& chunk) {
+            nodes.clear();
+            for (const Entry& entry : chunk.entries)
+                nodes.push_back(nodeOf(chunk, entry));
+            make(static_cast<const std::vector<Node>&>(nodes));
+        });
     }
 
 private:
@@ -80,10 +66,12 @@ private:
     struct Chunk {
         std::string text;
         std::vector<Entry> entries;
-        bool ready = false; // handed over and not yet taken
+        void clear() {
+            text.clear();
+            entries.clear();
+        }
     };
     static constexpr size_t kChunkNodes = 4096;
-    static constexpr size_t kChunks = 4;
 
     static Node nodeOf(const Chunk& chunk, const Entry& entry) {
         const std::string_view text(chunk.text.data() + entry.at,
@@ -95,16 +83,8 @@ private:
                 text.substr(entry.nameSize + entry.descriptionSize),
                 entry.hasChildren};
     }
-    void handOver();
-    void release(Chunk& chunk);
-    void stop();
 
-    std::array<Chunk, kChunks> chunks_;
-    size_t filling_ = 0; // the chunk the walking side fills
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ended_ = false;   // no more chunks come
-    bool stopped_ = false; // the making side has given up
+    ChunkRing<Chunk> ring_;
 };
 
 // Below this many nodes a second thread is not worth its start.

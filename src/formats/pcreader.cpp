@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/pcreader.h"
 
+#include "formats/chunkring.h"
 #include "formats/elementtextstream.h"
 #include "formats/nametable.h"
 #include "formats/noderelay.h"
@@ -43,7 +44,7 @@ bool isQuote(char c) {
 template <class Value> using Names = NameTable<UnquotedNameFold, Value>;
 
 // Tuples are taken apart in batches of this many (see groupByParent), and asked for this many
-// steps ahead of their use (see buildPreOrder).
+// steps ahead of their use (see takeApartInPreOrder and describe).
 constexpr size_t kBatch = 64;
 constexpr size_t kAhead = 8;
 
@@ -661,11 +662,13 @@ public:
             },
             [&] {
                 try {
-                    walkPreOrder(levels,
-                                 [&](size_t depth, std::string_view name,
-                                     const std::string_view* description, std::string_view weight) {
-                                     relay.add(depth, name, description, weight);
-                                 });
+                    const auto add = [&](size_t depth, std::string_view name,
+                                         const std::string_view* description,
+                                         std::string_view weight) {
+                        relay.add(depth, name, description, weight);
+                    };
+                    if (!walkInStages(levels, add))
+                        walkPreOrder(levels, add);
                     relay.end(true);
                 } catch (const NodeRelay::Stopped&) {
                     relay.end(false); // the making side has failed and says why
@@ -796,7 +799,7 @@ private:
     }
 
     // Asks for the slot of a name's description in the table that gives it, and then for its
-    // line or name (see walkPreOrder).
+    // line or name (see describe).
     void prefetchDescription(uint64_t hash) const {
         if (!descriptionLines_.empty())
             descriptionLines_.prefetch(hash);
@@ -1055,17 +1058,82 @@ private:
         }
     }
 
-    // Hands the nodes of the linked levels to node(depth, caption, weight) in pre-order. The
-    // tuples' text, and their descriptions, lie all over memory in this order, so the loop works
-    // ahead: it asks for a tuple's text 2 * kAhead steps before its node is handed over, takes
-    // the tuple apart and asks for its description's slot kAhead steps before, and for the name
-    // in that slot half way.
+    // A tuple taken apart on the way to its node, and a chunk of them in pre-order.
+    struct TakenTuple {
+        size_t depth;
+        std::string_view child; // the name as it stands in the tuple
+        std::string_view weight;
+        uint64_t childHash; // for its description, when the tuples have any
+    };
+    struct TakenChunk {
+        std::vector<TakenTuple> taken;
+        void clear() { taken.clear(); }
+    };
+    static constexpr size_t kChunkTuples = 4096;
+
+    // Hands the nodes of the linked levels to node(depth, caption, weight) in pre-order: the
+    // tuples are taken apart a chunk at a time, and then their descriptions looked up.
     template <class Node> void walkPreOrder(const std::vector<LinkedLevel>& levels, Node&& node) {
+        TakenChunk chunk;
+        chunk.taken.reserve(kChunkTuples);
+        std::string childScratch;
+        std::string descriptionScratch;
+        takeApartInPreOrder(
+            levels, describes(), [&]() -> TakenChunk& { return chunk; },
+            [&] {
+                describe(chunk, node, childScratch, descriptionScratch);
+                chunk.clear();
+            });
+        describe(chunk, node, childScratch, descriptionScratch);
+    }
+
+    // walkPreOrder in two stages where many tuples have descriptions to look up: a second thread
+    // walks the levels and takes the tuples apart, and this one looks up their descriptions and
+    // hands the nodes to node. Each stage waits mostly for memory of its own (the tuples' text,
+    // the descriptions), and the waits overlap. False, having handed over nothing, where the
+    // tuples are few or have no descriptions, or no second thread can be started. What node
+    // throws ends the walk and goes on to the caller.
+    template <class Node> bool walkInStages(const std::vector<LinkedLevel>& levels, Node& node) {
+        if (tuples() < kParallelTuples || !describes())
+            return false;
+        // Decided here: the describing side may read annotations into the tables meanwhile.
+        const bool hashed = describes();
+        ChunkRing<TakenChunk> ring;
+        std::string childScratch;
+        std::string descriptionScratch;
+        const auto walk = [&] {
+            try {
+                takeApartInPreOrder(
+                    levels, hashed, [&]() -> TakenChunk& { return ring.Filling(); },
+                    [&] { ring.HandOver(); });
+                ring.End(!ring.Filling().taken.empty());
+            } catch (const RingStopped&) {
+                ring.End(false); // the describing side has failed and says why
+            } catch (...) {
+                ring.End(false);
+                throw;
+            }
+        };
+        return TryInParallel(
+            [&] {
+                ring.TakeAll([&](const TakenChunk& chunk) {
+                    describe(chunk, node, childScratch, descriptionScratch);
+                });
+            },
+            walk);
+    }
+
+    // Walks the linked levels in pre-order and takes each tuple apart into filling(), which
+    // full() hands on once it holds kChunkTuples tuples; the last chunk stays with the caller.
+    // With hashed, each child name gets the hash its description is found by. The tuples' text
+    // lies all over memory in this order: each is asked for kRing tuples before it is taken
+    // apart.
+    template <class Filling, class Full>
+    void takeApartInPreOrder(const std::vector<LinkedLevel>& levels, bool hashed, Filling&& filling,
+                             Full&& full) const {
         struct Coming {
             size_t depth = 0;
             std::string_view tuple;
-            TupleParts parts;
-            uint64_t childHash = 0;
         };
         constexpr size_t kRing = 2 * kAhead;
         std::array<Coming, kRing> coming; // tuple k of the pre-order in coming[k % kRing]
@@ -1082,33 +1150,45 @@ private:
             Prefetch(next.tuple.data());
             return true;
         };
-        const auto takeAhead = [&](Coming& tuple) {
-            tuple.parts = takeApart(tuple.tuple);
-            tuple.childHash = describes() ? Names<telement>::hash(tuple.parts.child) : 0;
-            prefetchDescription(tuple.childHash);
-        };
         while (produced < kRing && produce()) {
         }
-        for (size_t k = 0; k < std::min(kAhead, produced); ++k)
-            takeAhead(coming[k]);
-
-        std::string childScratch;
-        std::string descriptionScratch;
         for (size_t k = 0; k < produced; ++k) {
-            if (k + kAhead / 2 < produced)
-                prefetchDescriptionLine(coming[(k + kAhead / 2) % kRing].childHash);
-            if (k + kAhead < produced)
-                takeAhead(coming[(k + kAhead) % kRing]);
             const Coming now = coming[k % kRing];
             produce(); // into the place of tuple k, which is copied out
+            const TupleParts parts = takeApart(now.tuple);
+            std::vector<TakenTuple>& chunk = filling().taken;
+            if (chunk.capacity() == 0)
+                chunk.reserve(kChunkTuples);
+            chunk.push_back({now.depth, parts.child, parts.weight,
+                             hashed ? Names<telement>::hash(parts.child) : 0});
+            if (chunk.size() == kChunkTuples)
+                full();
+        }
+    }
 
-            const TupleParts& parts = now.parts;
+    // Looks up the descriptions of a chunk of tuples and hands their nodes to node. The
+    // descriptions lie all over memory: each one's slot is asked for kAhead tuples before it is
+    // needed, and the name in that slot half way.
+    template <class Node>
+    void describe(const TakenChunk& chunk, Node& node, std::string& childScratch,
+                  std::string& descriptionScratch) {
+        const std::vector<TakenTuple>& taken = chunk.taken;
+        const bool described = describes();
+        if (described)
+            for (size_t k = 0; k < std::min(kAhead, taken.size()); ++k)
+                prefetchDescription(taken[k].childHash);
+        for (size_t k = 0; k < taken.size(); ++k) {
+            if (described && k + kAhead < taken.size())
+                prefetchDescription(taken[k + kAhead].childHash);
+            if (described && k + kAhead / 2 < taken.size())
+                prefetchDescriptionLine(taken[k + kAhead / 2].childHash);
+            const TakenTuple& now = taken[k];
             const std::optional<telement> known =
-                describes() ? descriptionOf(parts.child, now.childHash, descriptionScratch)
-                            : std::nullopt;
-            const std::string_view child = DoubleToSingleQuotesView(parts.child, childScratch);
-            const bool described = known && known->Described && known->Description != child;
-            node(now.depth, child, described ? &known->Description : nullptr, parts.weight);
+                described ? descriptionOf(now.child, now.childHash, descriptionScratch)
+                          : std::nullopt;
+            const std::string_view child = DoubleToSingleQuotesView(now.child, childScratch);
+            const bool hasDescription = known && known->Described && known->Description != child;
+            node(now.depth, child, hasDescription ? &known->Description : nullptr, now.weight);
         }
     }
 

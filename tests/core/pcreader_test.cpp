@@ -849,6 +849,68 @@ TEST(PcReader, ElementTextWithoutTheTreeIsTheTextOfTheTree) {
     EXPECT_EQ(SplitLines(text).size(), 20000u);
 }
 
+// A large load whose tuples have descriptions walks the tuples on one thread and looks up their
+// descriptions on another: its tree is the one the tuples give, as the converter's single walk
+// writes it, down to the last node and each node's weight.
+TEST(PcReader, LargeDescribedLoadsGiveTheTreeOfTheTuples) {
+    constexpr int kCount = 50000;
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, std::string>> weights; // name, weight cell
+    std::string treeBytes;
+    unsigned seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    std::vector<std::pair<int, std::string>> nodes{{1, "R01"}};
+    lines.push_back("\"level1\".\"R01\".\"R01\" 1");
+    weights.push_back({"R01", " 1"});
+    for (int i = 1; i < kCount; ++i) {
+        const auto [level, parentName] = nodes[next() % nodes.size()];
+        const std::string name = parentName + "." + std::to_string(i);
+        const std::string weight = i % 4 == 0 ? "-" + std::to_string(i % 9) : std::to_string(i % 7);
+        std::string line = "\"level" + std::to_string(level + 1) + "\".\"" + name + "\".\"" +
+                           parentName + "\" " + weight;
+        if (i % 5 == 0)
+            line += " @\"Région " + std::to_string(i) + "\"";
+        if (i % 3 == 0)
+            treeBytes += "\"" + name + "\" \"Zone " + std::to_string(i) + "\"\r\n";
+        lines.push_back(line);
+        weights.push_back({name, " " + weight});
+        nodes.push_back({level + 1, name});
+    }
+    for (size_t i = lines.size() - 1; i > 0; --i)
+        std::swap(lines[i], lines[next() % (i + 1)]);
+    std::string pc;
+    for (const std::string& line : lines)
+        pc += line + "\r\n";
+
+    for (const std::string* beside : std::vector<const std::string*>{&treeBytes, nullptr}) {
+        TFlyNodes tree;
+        CollectingFeedback feedback;
+        ASSERT_TRUE(LoadPCTreeFromBytes(pc, beside, tree, feedback));
+        std::string text;
+        ASSERT_TRUE(PCElementTextFromBytes(pc, beside, text, feedback));
+        const std::string treeText = ElementTextBytes(tree, feedback);
+        EXPECT_TRUE(treeText == text) << treeText.size() << " bytes for " << text.size();
+        EXPECT_TRUE(feedback.messages.empty());
+        // Every node, with its weight.
+        std::vector<std::pair<std::string, std::string>> found;
+        std::vector<const TFlyNode*> stack;
+        for (int i = 0; i < tree.Count(); ++i)
+            stack.push_back(tree.Root(i));
+        while (!stack.empty()) {
+            const TFlyNode* node = stack.back();
+            stack.pop_back();
+            found.push_back(
+                {std::string(SplitCaptionViews(node->Text()).name), std::string(node->Cells(1))});
+            for (int i = 0; i < node->Count(); ++i)
+                stack.push_back(node->Child(i));
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::pair<std::string, std::string>> expected = weights;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(found == expected) << found.size() << " nodes for " << expected.size();
+    }
+}
+
 TEST(PcReader, ElementTextWithoutTheTreeFailsWhereTheLoadFails) {
     struct Case {
         std::string pc;
