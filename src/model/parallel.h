@@ -78,6 +78,10 @@ public:
             thread_.join();
     }
 
+    // Whether the work runs on a thread of its own; false where none could be started (Wait
+    // then runs it) and once Wait has returned.
+    bool OnItsOwnThread() const { return thread_.joinable(); }
+
     // Waits for the work to end, or runs it; rethrows what it threw. Called once.
     void Wait() {
         if (thread_.joinable())

@@ -10,7 +10,6 @@
 #include <QPolygonF>
 #include <QToolTip>
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 #include "textpane/ttextpane.h"
@@ -108,8 +107,7 @@ GamsMarks::Findings GamsMarks::Find(std::string_view text) {
 }
 
 GamsMarks::~GamsMarks() {
-    for (const std::unique_ptr<Beside>& beside : besides_)
-        beside->thread.join();
+    besides_.clear(); // each waits for its check, which may still tell this object it is done
 }
 
 void GamsMarks::Prepare(Findings findings) {
@@ -121,33 +119,31 @@ void GamsMarks::PrepareBeside(std::string text) {
     dropBeside();
     prepared_.reset();
     // One check at a time runs beside: one dropped a moment ago ends first.
-    for (const std::unique_ptr<Beside>& beside : besides_)
-        beside->thread.join();
     besides_.clear();
-    auto beside = std::make_unique<Beside>();
-    Beside* check = beside.get();
+    besides_.push_back(std::make_unique<Beside>());
+    Beside* check = besides_.back().get();
+    check->id = ++besidesStarted_;
     check->text = std::move(text);
-    try {
-        check->thread = std::thread([this, check] {
-            try {
-                check->findings = Find(check->text);
-            } catch (...) {
-                check->error = std::current_exception();
+    check->work.emplace([this, check] {
+        const struct Told {
+            GamsMarks* marks;
+            uint64_t id;
+            ~Told() {
+                QMetaObject::invokeMethod(
+                    marks, [marks = marks, id = id] { marks->besideDone(id); },
+                    Qt::QueuedConnection);
             }
-            std::string().swap(check->text);
-            QMetaObject::invokeMethod(
-                this, [this, check] { besideDone(check); }, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        prepared_ = Find(check->text); // no thread: checked here and now
-        return;
-    }
-    besides_.push_back(std::move(beside));
+        } told{this, check->id};
+        check->findings = Find(check->text);
+        std::string().swap(check->text);
+    });
     wanted_ = check;
+    if (!check->work->OnItsOwnThread())
+        prepared_ = takeBeside(); // no thread: checked here and now
 }
 
-void GamsMarks::besideDone(const Beside* done) {
-    if (done == wanted_) {
+void GamsMarks::besideDone(uint64_t id) {
+    if (wanted_ && wanted_->id == id) {
         const bool markNow = markWhenFound_;
         Findings found = takeBeside();
         if (markNow)
@@ -156,12 +152,10 @@ void GamsMarks::besideDone(const Beside* done) {
             prepared_ = std::move(found);
         return;
     }
-    const auto it =
-        std::find_if(besides_.begin(), besides_.end(),
-                     [done](const std::unique_ptr<Beside>& b) { return b.get() == done; });
+    const auto it = std::find_if(besides_.begin(), besides_.end(),
+                                 [id](const std::unique_ptr<Beside>& b) { return b->id == id; });
     if (it == besides_.end())
         return; // taken already
-    (*it)->thread.join();
     besides_.erase(it);
     // The text changed while a Check waited for its check: the text as it stands now is checked
     // instead, beside as well, the pane's bytes copied since the pane may change meanwhile.
@@ -179,9 +173,7 @@ GamsMarks::Findings GamsMarks::takeBeside() {
     besides_.erase(it);
     wanted_ = nullptr;
     markWhenFound_ = false;
-    beside->thread.join();
-    if (beside->error)
-        std::rethrow_exception(beside->error);
+    beside->work->Wait(); // rethrows what the check threw
     return std::move(*beside->findings);
 }
 

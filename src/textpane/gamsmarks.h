@@ -5,15 +5,14 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "formats/gamscheck.h"
+#include "model/parallel.h"
 
 namespace settree {
 
@@ -109,15 +108,16 @@ public:
 private:
     // A check running on a thread of its own, until its findings are taken on this one.
     struct Beside {
+        uint64_t id;      // of the checks started so far, the one this is
         std::string text; // until checked
-        std::thread thread;
         std::optional<Findings> findings;
-        std::exception_ptr error;
+        std::optional<WorkBeside> work; // last: it ends before what it fills goes
     };
     // Marks the findings in place of the marks before.
     void mark(Findings found);
-    // The check running beside is done (its thread says so through the event loop).
-    void besideDone(const Beside* done);
+    // The check running beside with that id is done (its thread says so through the event
+    // loop, when the check may have been taken or let go already).
+    void besideDone(uint64_t id);
     // Takes the findings of the wanted check running beside, waiting for them; rethrows what
     // the check threw.
     Findings takeBeside();
@@ -140,6 +140,7 @@ private:
     // text as it stands (see PrepareBeside), and Check then waits for it when markWhenFound_.
     std::vector<std::unique_ptr<Beside>> besides_;
     const Beside* wanted_ = nullptr;
+    uint64_t besidesStarted_ = 0;
     bool markWhenFound_ = false;
     QTimer slices_;
 };

@@ -40,21 +40,6 @@ std::string dump(const TFlyNodes& tree) {
     return out;
 }
 
-std::vector<const TFlyNode*> allNodes(const TFlyNodes& tree) {
-    std::vector<const TFlyNode*> nodes;
-    std::vector<const TFlyNode*> stack;
-    for (int i = 0; i < tree.Count(); ++i)
-        stack.push_back(tree.Root(i));
-    while (!stack.empty()) {
-        const TFlyNode* node = stack.back();
-        stack.pop_back();
-        nodes.push_back(node);
-        for (int i = 0; i < node->Count(); ++i)
-            stack.push_back(node->Child(i));
-    }
-    return nodes;
-}
-
 TFlyNode* add(TFlyNodes& tree, TFlyNode* parent, const std::string& name) {
     return tree.AddChild(parent, MakeCaption(name));
 }
@@ -316,7 +301,7 @@ TEST(ParseElementText, ReplacesTreeWithWeightOneAndExpandsOnSuccess) {
     TextLines lines{"a", "   b", "      c", "d"};
     ASSERT_TRUE(ParseElementText(lines, tree, feedback));
     EXPECT_EQ(dump(tree), "a\n  b\n    c\nd\n");
-    for (const TFlyNode* node : allNodes(tree)) {
+    for (const TFlyNode* node : settree::testing::AllNodes(tree)) {
         EXPECT_EQ(node->Cells(1), "1");
         EXPECT_EQ(node->Expanded(), node->Count() > 0);
     }

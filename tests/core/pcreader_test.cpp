@@ -52,18 +52,9 @@ std::string shape(const TFlyNodes& tree) {
 }
 
 bool allExpanded(const TFlyNodes& tree) {
-    std::vector<const TFlyNode*> pending;
-    for (int i = 0; i < tree.Count(); ++i)
-        pending.push_back(tree.Root(i));
-    while (!pending.empty()) {
-        const TFlyNode* node = pending.back();
-        pending.pop_back();
-        if (node->Count() > 0 && !node->Expanded())
-            return false;
-        for (int i = 0; i < node->Count(); ++i)
-            pending.push_back(node->Child(i));
-    }
-    return true;
+    const std::vector<const TFlyNode*> nodes = settree::testing::AllNodes(tree);
+    return std::all_of(nodes.begin(), nodes.end(),
+                       [](const TFlyNode* node) { return node->Count() == 0 || node->Expanded(); });
 }
 
 // One load from bytes, with the checks every load must pass whatever its outcome: one message
@@ -893,17 +884,9 @@ TEST(PcReader, LargeDescribedLoadsGiveTheTreeOfTheTuples) {
         EXPECT_TRUE(feedback.messages.empty());
         // Every node, with its weight.
         std::vector<std::pair<std::string, std::string>> found;
-        std::vector<const TFlyNode*> stack;
-        for (int i = 0; i < tree.Count(); ++i)
-            stack.push_back(tree.Root(i));
-        while (!stack.empty()) {
-            const TFlyNode* node = stack.back();
-            stack.pop_back();
+        for (const TFlyNode* node : settree::testing::AllNodes(tree))
             found.push_back(
                 {std::string(SplitCaptionViews(node->Text()).name), std::string(node->Cells(1))});
-            for (int i = 0; i < node->Count(); ++i)
-                stack.push_back(node->Child(i));
-        }
         std::sort(found.begin(), found.end());
         std::vector<std::pair<std::string, std::string>> expected = weights;
         std::sort(expected.begin(), expected.end());

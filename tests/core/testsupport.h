@@ -80,6 +80,22 @@ inline std::string ShowLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+// Every node of the tree, walked without recursion (in no particular order).
+inline std::vector<const TFlyNode*> AllNodes(const TFlyNodes& tree) {
+    std::vector<const TFlyNode*> nodes;
+    std::vector<const TFlyNode*> stack;
+    for (int i = 0; i < tree.Count(); ++i)
+        stack.push_back(tree.Root(i));
+    while (!stack.empty()) {
+        const TFlyNode* node = stack.back();
+        stack.pop_back();
+        nodes.push_back(node);
+        for (int i = 0; i < node->Count(); ++i)
+            stack.push_back(node->Child(i));
+    }
+    return nodes;
+}
+
 // The tree in pre-order, one node a row: its depth, name and description as the caption gives
 // them (an empty description counts as none), walked without recursion.
 inline std::string Dump(const TFlyNodes& tree) {
