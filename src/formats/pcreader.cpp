@@ -476,6 +476,7 @@ public:
             annotationsUnapplied_ = true;
             return readTuples(bytes);
         }
+        treeGiven_ = true;
         if (bytes.size() + treeBytes->size() < kParallelBytes)
             ReadTreeDescriptions(*treeBytes);
         else
@@ -533,6 +534,15 @@ public:
     // size counts the element text of each node made.
     bool build(TFlyNodes& tree, ElementTextSize& size, std::string& failedChild,
                std::string& failedParent) {
+        // The nodes and their captions are most of a large tree's memory. Their pages are made
+        // ready while the levels are linked, which leaves the other cores idle, instead of
+        // while the nodes are made, which keeps them all busy.
+        const struct Readied {
+            TFlyNodes& tree;
+            ~Readied() { tree.GiveBackSpare(); }
+        } readied{tree};
+        if (tuples() >= kParallelTuples)
+            tree.ReadyFor(tuples(), captionEstimate());
         std::vector<LinkedLevel> levels;
         const bool complete = linkLevels(levels, failedChild, failedParent);
         descriptionsRead();
@@ -681,6 +691,21 @@ public:
 
     // The number of tuple lines read.
     size_t tuples() const { return lines_.remainders.size() + rest_.remainders.size(); }
+
+    // About the bytes the captions of the tuples' nodes take: the bytes after each tuple's level
+    // token (its names, weight and annotation), each name's markup, and a description's markup
+    // for each tuple beside a .tree file, else for each annotated one. What the captions do not
+    // take is given back after the walk.
+    size_t captionEstimate() const {
+        const size_t described =
+            treeGiven_ ? tuples() : lines_.annotations.size() + rest_.annotations.size();
+        size_t bytes = tuples() * (kNameOpen.size() + kNameClose.size() + 1) +
+                       described * (kDescriptionOpen.size() + kDescriptionClose.size());
+        for (const auto* remainders : {&lines_.remainders, &rest_.remainders})
+            for (const std::string_view remainder : *remainders)
+                bytes += remainder.size();
+        return bytes;
+    }
 
     // The message of a failed build or write: the one tuple message with the failing tuple's
     // names, and why where the names alone do not tell.
@@ -1269,6 +1294,7 @@ private:
     AnnotationLines annotationLines_;   // once applied; beside a .tree file, once needed
     std::string_view tupleText_;        // the tuple lines read, which the annotations are in
     bool annotationsUnapplied_ = false; // read without a .tree file
+    bool treeGiven_ = false;            // read with a .tree file
     // The lines read (of a large input, its first half), then all of them sorted by level (see
     // sortByLevel); the levels only while in input order, the annotations until applied.
     TupleLines lines_;

@@ -50,7 +50,14 @@ public:
             return ::operator new(size);
         if (Block* block = free_) {
             free_ = block->next;
+            --freeCount_;
             return block;
+        }
+        if (left_ == 0 && ready_) {
+            slabs_.push_back(std::move(ready_));
+            cursor_ = slabs_.back().get();
+            left_ = readyCount_;
+            readyCount_ = 0;
         }
         if (left_ == 0) {
             slabs_.push_back(std::make_unique_for_overwrite<Block[]>(nextSlab_));
@@ -70,6 +77,26 @@ public:
         auto* block = static_cast<Block*>(pointer);
         block->next = free_;
         free_ = block;
+        ++freeCount_;
+    }
+    // Sets aside one slab for count more nodes than the pool has blocks for, and makes its
+    // pages ready on a thread of its own meanwhile. Less than a large slab is not worth it.
+    void readyFor(size_t count) {
+        const size_t have = freeCount_ + left_;
+        if (count <= have || count - have < kLargestSlab)
+            return;
+        readyBacking_.Stop();
+        readyCount_ = count - have;
+        ready_ = std::make_unique_for_overwrite<Block[]>(readyCount_);
+        readyBacking_.Start(ready_.get(), readyCount_ * sizeof(Block));
+    }
+    // Gives the system back the pages set aside by readyFor and not handed out yet.
+    void giveBackSpare() {
+        readyBacking_.Stop();
+        ready_.reset();
+        readyCount_ = 0;
+        if (left_ >= kLargestSlab)
+            GiveBackWholePages(cursor_, left_ * sizeof(Block));
     }
 
 private:
@@ -80,11 +107,15 @@ private:
     };
     static constexpr size_t kLargestSlab = (size_t{8} << 20) / sizeof(Block);
     Block* free_ = nullptr;
+    size_t freeCount_ = 0; // blocks in the free list
     Block* cursor_ = nullptr;
     size_t left_ = 0;
     size_t nextSlab_ = 2048;
     std::vector<std::unique_ptr<Block[]>> slabs_;
-    BackingBeside backing_; // of the newest slab, while its first blocks are handed out
+    BackingBeside backing_;          // of the newest slab, while its first blocks are handed out
+    std::unique_ptr<Block[]> ready_; // the slab of readyFor, until nodes are taken from it
+    size_t readyCount_ = 0;
+    BackingBeside readyBacking_; // of the slab of readyFor
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -542,6 +573,18 @@ TFlyNode* TFlyNodes::AddChildObject(TFlyNode* parent, std::string_view text, int
         notify([](TreeObserver& o) { o.rowsChanged(); });
     }
     return added;
+}
+
+void TFlyNodes::ReadyFor(size_t nodes, size_t captionBytes) {
+    if (kPooledNodes)
+        nodePool().readyFor(nodes);
+    texts_.ReadyFor(captionBytes);
+}
+
+void TFlyNodes::GiveBackSpare() {
+    if (kPooledNodes)
+        nodePool().giveBackSpare();
+    texts_.GiveBackSpare();
 }
 
 void TFlyNodes::BeginUpdate() {

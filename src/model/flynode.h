@@ -225,6 +225,13 @@ public:
     // Appends a node as the last child of parent, or as the last root when parent is none.
     TFlyNode* AddChild(TFlyNode* parent, std::string_view text);
     TFlyNode* AddChildObject(TFlyNode* parent, std::string_view text, int32_t data);
+    // Sets memory aside for about nodes more nodes with captionBytes of captions, and makes its
+    // pages ready on other threads meanwhile: a large load says so before the work that comes
+    // ahead of making its nodes, so that making them seldom waits for a page's first fault.
+    // Small amounts are not worth it and set nothing aside.
+    void ReadyFor(size_t nodes, size_t captionBytes);
+    // Gives the system back what ReadyFor set aside and no node or caption took.
+    void GiveBackSpare();
 
     void BeginUpdate();
     void EndUpdate();

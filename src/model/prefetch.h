@@ -44,6 +44,17 @@ inline void BackBeforeWriting(void* p, size_t size) {
 #endif
 }
 
+// Gives the system back the pages that lie wholly in the size bytes from p on: they read as
+// zeros when next touched. The bytes of the pages at either end, partly outside, stay.
+inline void GiveBackWholePages(void* p, size_t size) {
+#if defined(__linux__)
+    AdviseWholePages(p, size, 4096, MADV_DONTNEED);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 // The size of a large page, where the system has them.
 inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 

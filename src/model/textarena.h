@@ -28,6 +28,14 @@ public:
     // Gives back a block from allocate with the same size.
     void release(char* block, size_t size) noexcept;
 
+    // Sets aside one chunk of about bytes for the blocks cut next, and makes its pages ready on
+    // a thread of its own meanwhile (see BackingBeside): a caller about to make many captions
+    // says so while it still has other work to do. Less than a large chunk is not worth it.
+    void ReadyFor(size_t bytes);
+    // Gives the system back the pages set aside by ReadyFor and not cut into blocks yet; the
+    // arena goes on cutting its blocks from there as before.
+    void GiveBackSpare();
+
 private:
     static constexpr size_t kGrain = 8;
     static constexpr size_t kLargest = 512;
@@ -35,7 +43,10 @@ private:
     static constexpr size_t kLargestChunk = 8 * 1024 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t nextChunk_ = kFirstChunk;
-    BackingBeside backing_; // of the newest chunk, while its first blocks are cut
+    BackingBeside backing_;         // of the newest chunk, while its first blocks are cut
+    std::unique_ptr<char[]> ready_; // the chunk of ReadyFor, until blocks are cut from it
+    size_t readySize_ = 0;
+    BackingBeside readyBacking_; // of the chunk of ReadyFor
     char* cursor_ = nullptr;
     size_t left_ = 0;
     // Released blocks by size class, linked through their first bytes.

@@ -419,6 +419,58 @@ TEST(TreeStore, CaptionsOfALargeTreeStayTheirOwn) {
     EXPECT_EQ(tree.NodeCount(), kCount);
 }
 
+// Memory set aside for a large load holds its nodes and captions whether the load takes less or
+// more than was set aside, and giving back what no node took, midway or at the end, keeps every
+// node made before and after.
+TEST(TreeStore, MemorySetAsideKeepsEveryNodeAndCaption) {
+    constexpr int kCount = 240000;
+    constexpr size_t kNodes = kCount;
+    const auto caption = [](int i) {
+        return std::string(static_cast<size_t>(40 + i % 29), static_cast<char>('a' + i % 26)) +
+               "." + std::to_string(i);
+    };
+    const auto parentOf = [](const std::vector<TFlyNode*>& nodes, int i) {
+        return i % 50 ? nodes[static_cast<size_t>(i / 50 * 50)] : nullptr;
+    };
+    struct Case {
+        const char* what;
+        size_t nodes;
+        size_t captionBytes;
+        int giveBackAt; // before the node of this index; kCount: after the last
+    };
+    const Case cases[] = {
+        // First, while the pool of nodes has no free blocks of earlier trees to hand out.
+        {"more than it takes, given back midway", 2 * kNodes, 2 * kNodes * 80, kCount / 2},
+        {"about what the load takes", kNodes, kNodes * 64, kCount},
+        {"less than it takes", kNodes / 2, kNodes * 24, kCount},
+        {"more than it takes, given back at once", 3 * kNodes, 3 * kNodes * 80, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFlyNodes tree;
+        tree.BeginUpdate();
+        tree.ReadyFor(c.nodes, c.captionBytes);
+        std::vector<TFlyNode*> nodes;
+        for (int i = 0; i < kCount; ++i) {
+            if (i == c.giveBackAt)
+                tree.GiveBackSpare();
+            nodes.push_back(tree.AddChild(parentOf(nodes, i), caption(i)));
+            nodes.back()->SetCells(1, std::to_string(i));
+        }
+        if (c.giveBackAt == kCount)
+            tree.GiveBackSpare();
+        tree.EndUpdate();
+        int wrong = 0;
+        for (int i = 0; i < kCount; ++i) {
+            const TFlyNode* node = nodes[static_cast<size_t>(i)];
+            wrong += node->Text() != caption(i) || node->Parent() != parentOf(nodes, i) ||
+                     node->Cells(1) != std::to_string(i);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(tree.NodeCount(), kCount);
+    }
+}
+
 TEST(TreeStore, SortOrderFollowsBytesAndTheEndTag) {
     TFlyNodes tree;
     for (const char* n : {"b", "B", "AB1", "AB"})
