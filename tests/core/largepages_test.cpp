@@ -109,32 +109,38 @@ bool mayTakeLargePages(const void* address) {
 // half a large page on lies in memory that may take them from its first byte on, and to its
 // last where that byte fills at least half of its large page. A shorter end stays in small
 // pages, where the system gives large pages only on request: a large page for it would be
-// mostly unused.
-TEST(LargePages, LargeAllocationsMayTakeLargePages) {
+// mostly unused. The allocations are made in a child process started afresh: memory freed by
+// earlier tests keeps the advice it was given, and a later block may be cut from it.
+TEST(LargePagesDeathTest, LargeAllocationsMayTakeLargePages) {
     std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string modes;
     std::getline(enabled, modes);
     if (modes.find("[never]") != std::string::npos || modes.empty())
         GTEST_SKIP() << "this system has no large pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const bool onRequest = modes.find("[madvise]") != std::string::npos;
-    constexpr size_t kMiB = size_t{1} << 20;
-    struct Case {
-        size_t size;
-        bool lastByteToo;
-    };
-    const std::vector<Case> cases = {
-        {16 * kMiB, true}, {16 * kMiB + 3 * kMiB / 2, true}, {3 * kMiB / 2, true},
-        {kMiB, true},      {16 * kMiB + 100 * 1024, false},
-    };
-    for (const Case& c : cases) {
-        auto block = std::make_unique_for_overwrite<char[]>(c.size);
-        EXPECT_TRUE(mayTakeLargePages(block.get())) << c.size;
-        if (c.lastByteToo) {
-            EXPECT_TRUE(mayTakeLargePages(block.get() + c.size - 1)) << c.size;
-        } else if (onRequest) {
-            EXPECT_FALSE(mayTakeLargePages(block.get() + c.size - 1)) << c.size;
+    const auto allocate = [onRequest] {
+        constexpr size_t kMiB = size_t{1} << 20;
+        struct Case {
+            size_t size;
+            bool lastByteToo;
+        };
+        const std::vector<Case> cases = {
+            {16 * kMiB, true}, {16 * kMiB + 3 * kMiB / 2, true}, {3 * kMiB / 2, true},
+            {kMiB, true},      {16 * kMiB + 100 * 1024, false},
+        };
+        for (const Case& c : cases) {
+            auto block = std::make_unique_for_overwrite<char[]>(c.size);
+            EXPECT_TRUE(mayTakeLargePages(block.get())) << c.size;
+            if (c.lastByteToo) {
+                EXPECT_TRUE(mayTakeLargePages(block.get() + c.size - 1)) << c.size;
+            } else if (onRequest) {
+                EXPECT_FALSE(mayTakeLargePages(block.get() + c.size - 1)) << c.size;
+            }
         }
-    }
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    };
+    EXPECT_EXIT(allocate(), ::testing::ExitedWithCode(0), "");
 }
 
 // A request that no rounding up to a large page can hold fails as any request too large does.
