@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,12 +33,27 @@ inline void AdviseWholePages(void* p, size_t size, uintptr_t pageSize, int advic
 }
 #endif
 
+// The size of a large page, where the system has them.
+inline constexpr size_t kLargePageBytes = size_t{2} << 20;
+
 // Has the system back the memory from p on, for size bytes, with pages before they are first
-// written, in one request instead of one fault for each page; the bytes there do not change.
+// written, in a few requests instead of one fault for each page; the bytes there do not change.
 // Where the system cannot, the pages come one by one when they are written, as before.
+// A request holds the process's map of its memory while it works, and every thread that maps or
+// unmaps memory meanwhile (a large allocation or free, a library loaded) waits for it: on a
+// virtual machine a request of tens of megabytes takes tens of milliseconds. So the pages are
+// asked for a large page's worth at a time.
 inline void BackBeforeWriting(void* p, size_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    AdviseWholePages(p, size, 4096, MADV_POPULATE_WRITE);
+    constexpr uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (begin + size) & ~(kPage - 1);
+    for (uintptr_t at = first; at < end;) {
+        const uintptr_t next = std::min(end, (at + kLargePageBytes) & ~(kLargePageBytes - 1));
+        (void)::madvise(reinterpret_cast<void*>(at), next - at, MADV_POPULATE_WRITE);
+        at = next;
+    }
 #else
     (void)p;
     (void)size;
@@ -54,9 +70,6 @@ inline void GiveBackWholePages(void* p, size_t size) {
     (void)size;
 #endif
 }
-
-// The size of a large page, where the system has them.
-inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 
 // Has the system back the memory from p on, for size bytes, with large pages (2 MiB) where it
 // can, for the whole large pages that lie inside it. One fault then brings 512 pages at once:

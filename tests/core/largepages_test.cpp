@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -74,6 +78,36 @@ TEST(LargePages, PagesMadeReadyBesideKeepTheBytesWritten) {
         changed += after[i] != patternByte(i, 3);
     EXPECT_EQ(changed, 0u);
 }
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Memory made ready has every whole page inside the block backed, across the pieces it is asked
+// for in, and none outside; the odd bytes at either end share their pages with other memory.
+TEST(LargePages, EveryWholePageOfABlockIsMadeReady) {
+    const size_t page = 4096;
+    const size_t mapped = (size_t{11} << 20) + 5 * page; // pieces of a large page, and a rest
+    void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(map);
+    if (::madvise(bytes, page, MADV_POPULATE_WRITE) != 0) {
+        ::munmap(map, mapped);
+        GTEST_SKIP() << "this system cannot make pages ready";
+    }
+    ::madvise(bytes, page, MADV_DONTNEED);         // not backed again
+    (void)::madvise(map, mapped, MADV_NOHUGEPAGE); // page by page, as mincore tells them
+    const size_t from = page + 123;
+    const size_t to = mapped - page - 77;
+    BackBeforeWriting(bytes + from, to - from);
+    std::vector<unsigned char> resident(mapped / page);
+    ASSERT_EQ(::mincore(map, mapped, resident.data()), 0);
+    size_t wrong = 0;
+    for (size_t i = 0; i < resident.size(); ++i) {
+        const bool inside = i * page >= from && (i + 1) * page <= to;
+        wrong += static_cast<bool>(resident[i] & 1) != inside;
+    }
+    EXPECT_EQ(wrong, 0u);
+    ::munmap(map, mapped);
+}
+#endif
 
 #if defined(SETTREE_LARGE_ALLOCATIONS) && defined(__linux__)
 // The mapping of the process that holds address, as /proc/self/smaps describes it.
