@@ -53,11 +53,10 @@ public:
             --freeCount_;
             return block;
         }
-        if (left_ == 0 && ready_) {
-            slabs_.push_back(std::move(ready_));
+        if (left_ == 0 && ready_.Count() > 0) {
+            left_ = ready_.Count();
+            slabs_.push_back(ready_.Take());
             cursor_ = slabs_.back().get();
-            left_ = readyCount_;
-            readyCount_ = 0;
         }
         if (left_ == 0) {
             slabs_.push_back(std::make_unique_for_overwrite<Block[]>(nextSlab_));
@@ -85,16 +84,11 @@ public:
         const size_t have = freeCount_ + left_;
         if (count <= have || count - have < kLargestSlab)
             return;
-        readyBacking_.Stop();
-        readyCount_ = count - have;
-        ready_ = std::make_unique_for_overwrite<Block[]>(readyCount_);
-        readyBacking_.Start(ready_.get(), readyCount_ * sizeof(Block));
+        ready_.Start(count - have);
     }
     // Gives the system back the pages set aside by readyFor and not handed out yet.
     void giveBackSpare() {
-        readyBacking_.Stop();
-        ready_.reset();
-        readyCount_ = 0;
+        ready_.Drop();
         if (left_ >= kLargestSlab)
             GiveBackWholePages(cursor_, left_ * sizeof(Block));
     }
@@ -112,10 +106,8 @@ private:
     size_t left_ = 0;
     size_t nextSlab_ = 2048;
     std::vector<std::unique_ptr<Block[]>> slabs_;
-    BackingBeside backing_;          // of the newest slab, while its first blocks are handed out
-    std::unique_ptr<Block[]> ready_; // the slab of readyFor, until nodes are taken from it
-    size_t readyCount_ = 0;
-    BackingBeside readyBacking_; // of the slab of readyFor
+    BackingBeside backing_;     // of the newest slab, while its first blocks are handed out
+    ReadiedBlock<Block> ready_; // the slab of readyFor, until nodes are taken from it
 };
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -24,22 +24,17 @@ constexpr bool kPooled = true;
 
 TextArena::~TextArena() {
     backing_.Stop(); // before the chunks go
-    readyBacking_.Stop();
+    ready_.Drop();
 }
 
 void TextArena::ReadyFor(size_t bytes) {
     if (!kPooled || bytes < kLargestChunk || left_ >= bytes)
         return;
-    readyBacking_.Stop();
-    ready_.reset(new char[bytes]); // not zeroed: blocks are written first
-    readySize_ = bytes;
-    readyBacking_.Start(ready_.get(), bytes);
+    ready_.Start(bytes);
 }
 
 void TextArena::GiveBackSpare() {
-    readyBacking_.Stop();
-    ready_.reset();
-    readySize_ = 0;
+    ready_.Drop();
     if (left_ >= kLargestChunk)
         GiveBackWholePages(cursor_, left_);
 }
@@ -53,11 +48,10 @@ char* TextArena::allocate(size_t size) {
         std::memcpy(&free_[cls], block, sizeof(char*));
         return block;
     }
-    if (left_ < rounded && ready_) {
-        chunks_.push_back(std::move(ready_));
+    if (left_ < rounded && ready_.Count() >= rounded) {
+        left_ = ready_.Count();
+        chunks_.push_back(ready_.Take());
         cursor_ = chunks_.back().get();
-        left_ = readySize_;
-        readySize_ = 0;
     }
     if (left_ < rounded) {
         chunks_.emplace_back(new char[nextChunk_]); // not zeroed: blocks are written first

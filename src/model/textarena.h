@@ -43,10 +43,8 @@ private:
     static constexpr size_t kLargestChunk = 8 * 1024 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t nextChunk_ = kFirstChunk;
-    BackingBeside backing_;         // of the newest chunk, while its first blocks are cut
-    std::unique_ptr<char[]> ready_; // the chunk of ReadyFor, until blocks are cut from it
-    size_t readySize_ = 0;
-    BackingBeside readyBacking_; // of the chunk of ReadyFor
+    BackingBeside backing_;    // of the newest chunk, while its first blocks are cut
+    ReadiedBlock<char> ready_; // the chunk of ReadyFor, until blocks are cut from it
     char* cursor_ = nullptr;
     size_t left_ = 0;
     // Released blocks by size class, linked through their first bytes.
